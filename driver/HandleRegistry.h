@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace vexmoor::serial {
 
@@ -44,6 +45,17 @@ public:
         std::shared_ptr<Object> object = std::move(found->second);
         objects_.erase(found);
         return object;
+    }
+
+    // Every object still registered.
+    std::vector<std::shared_ptr<Object>> All() const
+    {
+        const std::lock_guard lock(mutex_);
+        std::vector<std::shared_ptr<Object>> all;
+        for (const auto& [number, object] : objects_) {
+            all.push_back(object);
+        }
+        return all;
     }
 
 private:

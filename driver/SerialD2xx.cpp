@@ -58,6 +58,22 @@ FT_STATUS WithPort(FT_HANDLE handle, Body body) noexcept
     });
 }
 
+// The program never closes the instrument: the kernel closes its tty when
+// the process ends, and that close would wait for output held back by flow
+// control. Made at the first open, so that it runs at exit (and when the
+// library is unloaded) and lets every port still open go first.
+struct PortsLetGoAtExit {
+    PortsLetGoAtExit() = default;
+    PortsLetGoAtExit(const PortsLetGoAtExit&) = delete;
+    PortsLetGoAtExit& operator=(const PortsLetGoAtExit&) = delete;
+    ~PortsLetGoAtExit()
+    {
+        for (const std::shared_ptr<SerialPort>& port : Ports().All()) {
+            port->LetGoAtExit();
+        }
+    }
+};
+
 std::vector<ListedPort> Devices()
 {
     return ListedPorts(ScanUsbSerialPorts());
@@ -72,6 +88,7 @@ FT_STATUS OpenFirst(const std::vector<ListedPort>& candidates, FT_HANDLE* handle
     for (const ListedPort& candidate : candidates) {
         SerialPort::Opened opened = SerialPort::Open(candidate.devicePath);
         if (opened.status == FT_OK) {
+            static const PortsLetGoAtExit letGoAtExit;
             *handle = Ports().Add(std::move(opened.port));
             return FT_OK;
         }

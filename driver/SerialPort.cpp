@@ -139,11 +139,47 @@ void SerialPort::Close()
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto signalled = ::write(wake_.Get(), &one, sizeof one);
     const std::unique_lock lifetime(lifetime_);
-    // A pseudo-terminal's slave keeps the flag while its master is open.
-    ::ioctl(tty_.Get(), TIOCNXCL);
+    {
+        const std::lock_guard lock(stateMutex_);
+        LetGoLocked();
+    }
+    // No TIOCNXCL: the last close ends our exclusivity anyway, and clearing
+    // the flag would end that of another program which has the port open.
     tty_.Reset();
     wake_.Reset();
     received_.Clear();
+}
+
+void SerialPort::LetGoLocked()
+{
+    const int fd = tty_.Get();
+    // The kernel's last close waits (30 s by default) for output still
+    // queued to go out, and output held by flow control never does: an XOFF
+    // from the instrument, or a USB serial converter holding bytes in its own
+    // buffer. So: drop what is queued, switch flow control off (which also
+    // lets a held line go, here and in the converter), and drop what may
+    // have come in between. TCSANOW, as a change made after draining would
+    // wait just the same.
+    ::tcflush(fd, TCOFLUSH);
+    termios tty{};
+    if (::tcgetattr(fd, &tty) == 0) {
+        tty.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+        tty.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+        ::tcsetattr(fd, TCSANOW, &tty);
+    }
+    ::tcflush(fd, TCOFLUSH);
+}
+
+void SerialPort::LetGoAtExit()
+{
+    // Close() on another thread lets go itself; a call under way keeps the
+    // descriptor open while we are here.
+    const std::shared_lock lifetime(lifetime_, std::try_to_lock);
+    if (!lifetime.owns_lock() || closing_) {
+        return;
+    }
+    const std::lock_guard lock(stateMutex_);
+    LetGoLocked();
 }
 
 // ---- waiting ---------------------------------------------------------------

@@ -88,8 +88,13 @@ public:
     d2xx::FT_STATUS SetFlowControl(d2xx::WORD mode, d2xx::UCHAR xon, d2xx::UCHAR xoff);
 
     // Ends the port: wakes the calls waiting in it, waits for every call
-    // under way to return, and closes the tty, which is then free for others.
+    // under way to return, lets the line go (below) and closes the tty, which
+    // is then free for others.
     void Close();
+    // For the end of the process, when the kernel closes the tty of a port
+    // nobody closed: lets the line go, so that the close does not wait for
+    // held output. The port stays open, its settings but flow control kept.
+    void LetGoAtExit();
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -126,6 +131,9 @@ private:
     // FT_INVALID_BAUD_RATE for the rate).
     template <typename Edit>
     d2xx::FT_STATUS ChangeSettings(bool valid, d2xx::FT_STATUS refusal, Edit edit);
+    // Drops the output not sent yet and switches flow control off, so that
+    // closing the tty never waits for output held back.
+    void LetGoLocked();
     // A failed request on the tty: a port that went away is remembered as such.
     d2xx::FT_STATUS FailLocked(int error);
     bool HungUp() const;

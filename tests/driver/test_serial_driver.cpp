@@ -17,9 +17,12 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 
 #include <array>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <set>
@@ -144,6 +147,15 @@ std::string ListText(DWORD index, DWORD kind)
     const FT_STATUS status =
         ft::FT_ListDevices(reinterpret_cast<void*>(std::uintptr_t{index}), text.data(), FT_LIST_BY_INDEX | kind);
     return status == FT_OK ? std::string(text.data()) : "status " + std::to_string(status);
+}
+
+// The far end sends XOFF; returns once the port has taken it (a byte sent
+// after it has come).
+void HoldByXoff(sim::WireServer& instrument, FT_HANDLE handle)
+{
+    instrument.SendNow({0x13, 'm'});
+    ASSERT_EQ(WaitForQueued(handle, 1), 1u);
+    ASSERT_EQ(ft::FT_Purge(handle, FT_PURGE_RX), FT_OK);
 }
 
 // ---- finding and opening ---------------------------------------------------
@@ -620,6 +632,62 @@ TEST_F(SerialDriver, ClosingEndsAReadWaitingOnAnotherThread)
     Close(handle);
     ASSERT_EQ(reading.wait_for(kPatience), std::future_status::ready);
     EXPECT_EQ(reading.get().status, FT_INVALID_HANDLE);
+}
+
+TEST_F(SerialDriver, APortNeverClosedIsLetGoWhenTheProcessEnds)
+{
+    // The program never closes the instrument: the kernel closes its tty at
+    // the end of the process, and would wait for output held back by flow
+    // control. A child process with a write held by XOFF ends; it must end,
+    // and the port's flow control must be off by then.
+    sim::WireServer& instrument = AddInstrument();
+    const FT_HANDLE handle = OpenInstrument();
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(ft::FT_SetFlowControl(handle, FT_FLOW_XON_XOFF, 0x11, 0x13), FT_OK);
+    ASSERT_EQ(ft::FT_SetTimeouts(handle, 0, 0), FT_OK);
+    HoldByXoff(instrument, handle);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::thread([handle] { Write(handle, "12 5\r"); }).detach();
+        std::this_thread::sleep_for(100ms);
+        std::exit(0);  // the ordinary end of a process, with its exit handlers
+    }
+    // A watchdog far beyond any machine's slowness, not a measure of speed.
+    int status = 0;
+    pid_t ended = 0;
+    for (const auto giveUp = Clock::now() + 60s; ended == 0 && Clock::now() < giveUp;) {
+        ended = ::waitpid(child, &status, WNOHANG);
+        std::this_thread::sleep_for(10ms);
+    }
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the process did not end";
+    }
+    EXPECT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    const termios tty = LineSettingsOf(instrument);
+    EXPECT_EQ(tty.c_iflag & (IXON | IXOFF), 0u) << "the line was let go at the end of the process";
+}
+
+TEST_F(SerialDriver, ClosingAPortHeldByXoffReturnsAndSwitchesFlowControlOff)
+{
+    sim::WireServer& instrument = AddInstrument();
+    const FT_HANDLE handle = OpenInstrument();
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(ft::FT_SetFlowControl(handle, FT_FLOW_XON_XOFF, 0x11, 0x13), FT_OK);
+    ASSERT_EQ(ft::FT_SetTimeouts(handle, 0, 0), FT_OK);
+    HoldByXoff(instrument, handle);
+    auto writing = std::async(std::launch::async, [handle] { return Write(handle, "12 5\r"); });
+    EXPECT_EQ(writing.wait_for(200ms), std::future_status::timeout) << "held by XOFF";
+
+    auto closing = std::async(std::launch::async, [this, handle] { Close(handle); });
+    ASSERT_EQ(closing.wait_for(kPatience * 6), std::future_status::ready) << "FT_Close did not return";
+    ASSERT_EQ(writing.wait_for(kPatience), std::future_status::ready);
+    EXPECT_EQ(writing.get(), FT_INVALID_HANDLE);
+    EXPECT_EQ(LineSettingsOf(instrument).c_iflag & (IXON | IXOFF), 0u);
+    EXPECT_EQ(instrument.Heard(), "") << "what was held is dropped, not sent";
 }
 
 // ---- the shared library ----------------------------------------------------

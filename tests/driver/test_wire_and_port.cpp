@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 
 #include <atomic>
@@ -138,12 +139,73 @@ TEST(SerialPort, OpensOnlyTtysAndOnlyOnce)
     EXPECT_EQ(SerialPort::Open("/dev/null").status, FT_DEVICE_NOT_OPENED) << "not a tty";
     EXPECT_EQ(SerialPort::Open("/dev/ttyVEXMOOR-none").status, FT_DEVICE_NOT_FOUND);
 
+    // Another program's descriptor, open before ours.
+    const serial::UniqueFd other = OpenHostSide(pty);
+    ASSERT_TRUE(other.Valid());
     const auto port = OpenPort(pty.slavePath);
     ASSERT_TRUE(port);
     EXPECT_EQ(SerialPort::Open(pty.slavePath).status, FT_DEVICE_NOT_OPENED) << "open already";
     port->Close();
+    // A real port's exclusivity ends with its last close; a pseudo-terminal's
+    // slave keeps it while the master is open, which is the other program's
+    // to end here (a user that is not root could not open it again).
+    ASSERT_EQ(::ioctl(other.Get(), TIOCNXCL), 0);
     const auto again = OpenPort(pty.slavePath);
     EXPECT_TRUE(again) << "free again once closed";
+}
+
+TEST(SerialPort, ClosingLeavesAnotherProgramsExclusivityInPlace)
+{
+    test::PtyPair pty;
+    const serial::UniqueFd other = OpenHostSide(pty);
+    ASSERT_TRUE(other.Valid());
+    const auto port = OpenPort(pty.slavePath);
+    ASSERT_TRUE(port);
+    ASSERT_EQ(::ioctl(other.Get(), TIOCEXCL), 0) << "the other program wants the port for itself";
+    port->Close();
+    int exclusive = 0;
+    ASSERT_EQ(::ioctl(other.Get(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1) << "our close must not end it";
+    ::ioctl(other.Get(), TIOCNXCL);
+}
+
+TEST(SerialPort, ClosingALineHeldByXoffSwitchesFlowControlOffAndReturns)
+{
+    // Output held back by flow control would make the kernel's last close
+    // of a USB serial port wait for it; a pseudo-terminal never waits, so
+    // what shows here is that the line is let go before the close.
+    test::PtyPair pty;
+    const auto port = OpenPort(pty.slavePath);
+    ASSERT_TRUE(port);
+    ASSERT_EQ(port->SetFlowControl(FT_FLOW_XON_XOFF, 0x11, 0x13), FT_OK);
+    // XOFF, then a byte that shows once it is in that XOFF has been taken.
+    ASSERT_TRUE(WriteAll(pty.master.Get(), "\x13m"));
+    ASSERT_EQ(port->SetTimeouts(100, 0), FT_OK);
+    std::array<std::uint8_t, 1> marker{};
+    DWORD got = 0;
+    for (const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+         got == 0 && std::chrono::steady_clock::now() < giveUp;) {
+        ASSERT_EQ(port->Read(marker, got), FT_OK);
+    }
+    ASSERT_EQ(got, 1u);
+    ASSERT_EQ(port->SetTimeouts(0, 0), FT_OK);
+    auto writing = std::async(std::launch::async, [&] {
+        const std::string request = "12 5\r";
+        DWORD count = 77;
+        const FT_STATUS status =
+            port->Write({reinterpret_cast<const std::uint8_t*>(request.data()), request.size()}, count);
+        return std::pair{status, count};
+    });
+    EXPECT_EQ(writing.wait_for(200ms), std::future_status::timeout) << "held by XOFF";
+    EXPECT_EQ(ReadFor(pty.master.Get(), 5, 100ms), "");
+
+    port->Close();
+    ASSERT_EQ(writing.wait_for(kPatience), std::future_status::ready);
+    EXPECT_EQ(writing.get(), std::pair(FT_INVALID_HANDLE, DWORD{77}));
+    termios tty{};
+    ASSERT_EQ(::tcgetattr(pty.master.Get(), &tty), 0) << "the slave's settings, as the close left them";
+    EXPECT_EQ(tty.c_iflag & (IXON | IXOFF | IXANY), 0u);
+    EXPECT_EQ(tty.c_cflag & CRTSCTS, 0u);
 }
 
 TEST(SerialPort, DtrDsrFlowControlHoldsOutputWhileDsrIsDown)
