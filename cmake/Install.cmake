@@ -3,14 +3,16 @@
 # On Linux, `cmake --install` puts:
 #   bin/Vexmoor                         the program
 #   bin/vexmoor                         the command: the program on the
-#                                       system's D2XX library if there is one,
-#                                       else on Vexmoor's serial-port driver
+#                                       driver library that can open the
+#                                       instrument (lib/vexmoor/driver-choice.sh)
 #   bin/vexmoor-demo                    the program on the simulated instrument
 #   lib/vexmoor/plugins/libvexmoor_trend_window.so
 #                                       the trend window (Qt Charts): the
 #                                       program opens it from its bin/'s
 #                                       ../lib/vexmoor/plugins the first time
 #                                       the window is asked for
+#   lib/vexmoor/driver-choice.sh        the launcher's rule for the driver
+#                                       library, shared with scripts/start
 #   lib/vexmoor/driver/libftd2xx.so     Vexmoor's serial-port driver and
 #   lib/vexmoor/sim/libftd2xx.so        the simulated instrument, each in a
 #                                       private directory that no library
@@ -57,6 +59,8 @@ set(staged ${PROJECT_BINARY_DIR}/packaging)
 # The commands users type: launchers that pick the driver library.
 file(MAKE_DIRECTORY ${staged})
 install(PROGRAMS ${packaging}/vexmoor ${packaging}/vexmoor-demo DESTINATION ${CMAKE_INSTALL_BINDIR})
+# vexmoor's rule for the driver library (shared with scripts/start).
+install(FILES ${packaging}/driver-choice.sh DESTINATION lib/vexmoor)
 
 # Vexmoor's own driver, only under its private directory.
 if(TARGET serial_d2xx)
