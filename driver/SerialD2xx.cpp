@@ -3,12 +3,18 @@
 
 #include "SerialD2xx.h"
 
+#include "CallTrace.h"
 #include "HandleRegistry.h"
+#include "Immortal.h"
 #include "Listing.h"
 #include "SerialPort.h"
 #include "UdevScan.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+#include <utility>
 #include <cstring>
 #include <new>
 #include <span>
@@ -19,16 +25,7 @@ namespace {
 
 using namespace d2xx;
 
-// An object that is never destroyed: the handles live until the process
-// ends, as calls may come until its very end, from any thread. The kernel
-// closes the ports then.
-template <typename T>
-union Immortal {
-    Immortal() : object() {}
-    ~Immortal() {}
-    T object;
-};
-
+// The handles live until the process ends. The kernel closes the ports then.
 HandleRegistry<SerialPort>& Ports()
 {
     static Immortal<HandleRegistry<SerialPort>> registry;
@@ -107,11 +104,104 @@ void CopyText(const std::string& text, char* buffer, std::size_t size)
     buffer[length] = '\0';
 }
 
+// ---- the trace -------------------------------------------------------------
+
+// Hands the line `describe` makes to the process's trace, when there is one.
+// Never a reason for a call to fail.
+template <typename Describe>
+void Trace(Describe describe) noexcept
+{
+    try {
+        CallTrace& trace = ProcessTrace();
+        if (trace.Enabled()) {
+            trace.Write(describe());
+        }
+    } catch (...) {
+    }
+}
+
+std::string HexNumber(std::uintmax_t value, int digits = 1)
+{
+    std::array<char, 24> text{};
+    std::snprintf(text.data(), text.size(), "0x%0*jX", digits, value);
+    return text.data();
+}
+
+std::string PointerText(const void* pointer)
+{
+    return HexNumber(reinterpret_cast<std::uintptr_t>(pointer));
+}
+
+std::string HandleText(FT_HANDLE handle)
+{
+    return PointerText(handle);
+}
+
+std::string Result(FT_STATUS status)
+{
+    static constexpr std::array<std::pair<FT_STATUS, const char*>, 10> kNames{{
+        {FT_OK, "FT_OK"},
+        {FT_INVALID_HANDLE, "FT_INVALID_HANDLE"},
+        {FT_DEVICE_NOT_FOUND, "FT_DEVICE_NOT_FOUND"},
+        {FT_DEVICE_NOT_OPENED, "FT_DEVICE_NOT_OPENED"},
+        {FT_IO_ERROR, "FT_IO_ERROR"},
+        {FT_INSUFFICIENT_RESOURCES, "FT_INSUFFICIENT_RESOURCES"},
+        {FT_INVALID_PARAMETER, "FT_INVALID_PARAMETER"},
+        {FT_INVALID_BAUD_RATE, "FT_INVALID_BAUD_RATE"},
+        {FT_NOT_SUPPORTED, "FT_NOT_SUPPORTED"},
+        {FT_OTHER_ERROR, "FT_OTHER_ERROR"},
+    }};
+    std::string text = " -> " + std::to_string(status);
+    for (const auto& [value, name] : kNames) {
+        if (value == status) {
+            text += std::string(" ") + name;
+        }
+    }
+    return text;
+}
+
+// ": 31 32 20 32 0D", or nothing for no bytes.
+std::string Data(const void* buffer, DWORD count)
+{
+    if (buffer == nullptr || count == 0) {
+        return "";
+    }
+    return ": " + HexBytes({static_cast<const std::uint8_t*>(buffer), count});
+}
+
+// FT_OpenEx's argument: a text for a description or serial number (cut at
+// the D2XX buffer size), otherwise a number.
+std::string OpenArgument(const void* arg, DWORD flags)
+{
+    if (arg == nullptr) {
+        return "NULL";
+    }
+    if (flags != FT_OPEN_BY_DESCRIPTION && flags != FT_OPEN_BY_SERIAL_NUMBER) {
+        return PointerText(arg);
+    }
+    const auto* text = static_cast<const char*>(arg);
+    return "\"" + std::string(text, ::strnlen(text, FT_DESCRIPTION_BUFFER_SIZE)) + "\"";
+}
+
+std::string ListResult(const void* arg1, const void* arg2, DWORD flags, FT_STATUS status)
+{
+    if (status != FT_OK) {
+        return "";
+    }
+    if ((flags & FT_LIST_NUMBER_ONLY) != 0) {
+        return ", count " + std::to_string(*static_cast<const DWORD*>(arg1));
+    }
+    if ((flags & FT_LIST_BY_INDEX) != 0) {
+        return ", \"" + std::string(static_cast<const char*>(arg2)) + "\"";
+    }
+    return ", count " + std::to_string(*static_cast<const DWORD*>(arg2));
+}
+
 } // namespace
 
 FT_STATUS VEXMOOR_D2XX_CALL FT_Open(int deviceIndex, FT_HANDLE* handle)
 {
-    return Guarded([&] {
+    const FT_STATUS status = Guarded([&] {
         if (handle == nullptr) {
             return FT_INVALID_PARAMETER;
         }
@@ -121,11 +211,16 @@ FT_STATUS VEXMOOR_D2XX_CALL FT_Open(int deviceIndex, FT_HANDLE* handle)
         }
         return OpenFirst({devices[static_cast<std::size_t>(deviceIndex)]}, handle);
     });
+    Trace([&] {
+        return "FT_Open(" + std::to_string(deviceIndex) + ")" + Result(status) +
+               (status == FT_OK ? ", handle " + HandleText(*handle) : "");
+    });
+    return status;
 }
 
 FT_STATUS VEXMOOR_D2XX_CALL FT_OpenEx(void* arg, DWORD flags, FT_HANDLE* handle)
 {
-    return Guarded([&] {
+    const FT_STATUS status = Guarded([&] {
         if (handle == nullptr) {
             return FT_INVALID_PARAMETER;
         }
@@ -142,11 +237,16 @@ FT_STATUS VEXMOOR_D2XX_CALL FT_OpenEx(void* arg, DWORD flags, FT_HANDLE* handle)
         });
         return OpenFirst(candidates, handle);
     });
+    Trace([&] {
+        return "FT_OpenEx(" + OpenArgument(arg, flags) + ", " + std::to_string(flags) + ")" + Result(status) +
+               (status == FT_OK ? ", handle " + HandleText(*handle) : "");
+    });
+    return status;
 }
 
 FT_STATUS VEXMOOR_D2XX_CALL FT_ListDevices(void* arg1, void* arg2, DWORD flags)
 {
-    return Guarded([&] {
+    const FT_STATUS status = Guarded([&] {
         const DWORD kind = flags & (FT_LIST_NUMBER_ONLY | FT_LIST_BY_INDEX | FT_LIST_ALL);
         const DWORD text = flags & ~kind;
         if (kind == FT_LIST_NUMBER_ONLY) {
@@ -198,11 +298,16 @@ FT_STATUS VEXMOOR_D2XX_CALL FT_ListDevices(void* arg1, void* arg2, DWORD flags)
         *static_cast<DWORD*>(arg2) = static_cast<DWORD>(devices.size());
         return FT_OK;
     });
+    Trace([&] {
+        return "FT_ListDevices(" + PointerText(arg1) + ", " + PointerText(arg2) + ", " + HexNumber(flags) + ")" +
+               Result(status) + ListResult(arg1, arg2, flags, status);
+    });
+    return status;
 }
 
 FT_STATUS VEXMOOR_D2XX_CALL FT_Close(FT_HANDLE handle)
 {
-    return Guarded([&] {
+    const FT_STATUS status = Guarded([&] {
         const std::shared_ptr<SerialPort> port = Ports().Remove(handle);
         if (!port) {
             return FT_INVALID_HANDLE;
@@ -210,11 +315,15 @@ FT_STATUS VEXMOOR_D2XX_CALL FT_Close(FT_HANDLE handle)
         port->Close();
         return FT_OK;
     });
+    Trace([&] {
+        return "FT_Close(" + HandleText(handle) + ")" + Result(status);
+    });
+    return status;
 }
 
 FT_STATUS VEXMOOR_D2XX_CALL FT_Read(FT_HANDLE handle, void* buffer, DWORD bytesToRead, DWORD* bytesReturned)
 {
-    return WithPort(handle, [&](SerialPort& port) {
+    const FT_STATUS status = WithPort(handle, [&](SerialPort& port) {
         if (bytesReturned == nullptr || (buffer == nullptr && bytesToRead > 0)) {
             return FT_INVALID_PARAMETER;
         }
@@ -225,11 +334,16 @@ FT_STATUS VEXMOOR_D2XX_CALL FT_Read(FT_HANDLE handle, void* buffer, DWORD bytesT
         }
         return status;
     });
+    Trace([&] {
+        return "FT_Read(" + HandleText(handle) + ", " + std::to_string(bytesToRead) + ")" + Result(status) +
+               (status == FT_OK ? ", read " + std::to_string(*bytesReturned) + Data(buffer, *bytesReturned) : "");
+    });
+    return status;
 }
 
 FT_STATUS VEXMOOR_D2XX_CALL FT_Write(FT_HANDLE handle, void* buffer, DWORD bytesToWrite, DWORD* bytesWritten)
 {
-    return WithPort(handle, [&](SerialPort& port) {
+    const FT_STATUS status = WithPort(handle, [&](SerialPort& port) {
         if (bytesWritten == nullptr || (buffer == nullptr && bytesToWrite > 0)) {
             return FT_INVALID_PARAMETER;
         }
@@ -240,26 +354,45 @@ FT_STATUS VEXMOOR_D2XX_CALL FT_Write(FT_HANDLE handle, void* buffer, DWORD bytes
         }
         return status;
     });
+    Trace([&] {
+        return "FT_Write(" + HandleText(handle) + ", " + std::to_string(bytesToWrite) + " bytes" +
+               (buffer != nullptr ? Data(buffer, bytesToWrite) : "") + ")" + Result(status) +
+               (status == FT_OK ? ", written " + std::to_string(*bytesWritten) : "");
+    });
+    return status;
 }
 
 FT_STATUS VEXMOOR_D2XX_CALL FT_ResetDevice(FT_HANDLE handle)
 {
-    return WithPort(handle, [](SerialPort& port) { return port.Reset(); });
+    const FT_STATUS status = WithPort(handle, [](SerialPort& port) { return port.Reset(); });
+    Trace([&] {
+        return "FT_ResetDevice(" + HandleText(handle) + ")" + Result(status);
+    });
+    return status;
 }
 
 FT_STATUS VEXMOOR_D2XX_CALL FT_Purge(FT_HANDLE handle, DWORD mask)
 {
-    return WithPort(handle, [&](SerialPort& port) { return port.Purge(mask); });
+    const FT_STATUS status = WithPort(handle, [&](SerialPort& port) { return port.Purge(mask); });
+    Trace([&] {
+        return "FT_Purge(" + HandleText(handle) + ", " + std::to_string(mask) + ")" + Result(status);
+    });
+    return status;
 }
 
 FT_STATUS VEXMOOR_D2XX_CALL FT_SetTimeouts(FT_HANDLE handle, DWORD readTimeoutMs, DWORD writeTimeoutMs)
 {
-    return WithPort(handle, [&](SerialPort& port) { return port.SetTimeouts(readTimeoutMs, writeTimeoutMs); });
+    const FT_STATUS status = WithPort(handle, [&](SerialPort& port) { return port.SetTimeouts(readTimeoutMs, writeTimeoutMs); });
+    Trace([&] {
+        return "FT_SetTimeouts(" + HandleText(handle) + ", " + std::to_string(readTimeoutMs) + ", " +
+               std::to_string(writeTimeoutMs) + ")" + Result(status);
+    });
+    return status;
 }
 
 FT_STATUS VEXMOOR_D2XX_CALL FT_GetQueueStatus(FT_HANDLE handle, DWORD* rxBytes)
 {
-    return WithPort(handle, [&](SerialPort& port) {
+    const FT_STATUS status = WithPort(handle, [&](SerialPort& port) {
         if (rxBytes == nullptr) {
             return FT_INVALID_PARAMETER;
         }
@@ -270,28 +403,47 @@ FT_STATUS VEXMOOR_D2XX_CALL FT_GetQueueStatus(FT_HANDLE handle, DWORD* rxBytes)
         }
         return status;
     });
+    Trace([&] {
+        return "FT_GetQueueStatus(" + HandleText(handle) + ")" + Result(status) +
+               (status == FT_OK ? ", rx " + std::to_string(*rxBytes) : "");
+    });
+    return status;
 }
 
 FT_STATUS VEXMOOR_D2XX_CALL FT_SetFlowControl(FT_HANDLE handle, WORD mode, UCHAR xon, UCHAR xoff)
 {
-    return WithPort(handle, [&](SerialPort& port) { return port.SetFlowControl(mode, xon, xoff); });
+    const FT_STATUS status = WithPort(handle, [&](SerialPort& port) { return port.SetFlowControl(mode, xon, xoff); });
+    Trace([&] {
+        return "FT_SetFlowControl(" + HandleText(handle) + ", " + HexNumber(mode, 4) + ", " + HexNumber(xon, 2) + ", " +
+               HexNumber(xoff, 2) + ")" + Result(status);
+    });
+    return status;
 }
 
 FT_STATUS VEXMOOR_D2XX_CALL FT_SetBaudRate(FT_HANDLE handle, DWORD baudRate)
 {
-    return WithPort(handle, [&](SerialPort& port) { return port.SetBaudRate(baudRate); });
+    const FT_STATUS status = WithPort(handle, [&](SerialPort& port) { return port.SetBaudRate(baudRate); });
+    Trace([&] {
+        return "FT_SetBaudRate(" + HandleText(handle) + ", " + std::to_string(baudRate) + ")" + Result(status);
+    });
+    return status;
 }
 
 FT_STATUS VEXMOOR_D2XX_CALL FT_SetDataCharacteristics(FT_HANDLE handle, UCHAR wordLength, UCHAR stopBits,
                                                       UCHAR parity)
 {
-    return WithPort(handle,
+    const FT_STATUS status = WithPort(handle,
                     [&](SerialPort& port) { return port.SetDataCharacteristics(wordLength, stopBits, parity); });
+    Trace([&] {
+        return "FT_SetDataCharacteristics(" + HandleText(handle) + ", " + std::to_string(wordLength) + ", " +
+               std::to_string(stopBits) + ", " + std::to_string(parity) + ")" + Result(status);
+    });
+    return status;
 }
 
 FT_STATUS VEXMOOR_D2XX_CALL FT_GetStatus(FT_HANDLE handle, DWORD* rxBytes, DWORD* txBytes, DWORD* eventStatus)
 {
-    return WithPort(handle, [&](SerialPort& port) {
+    const FT_STATUS status = WithPort(handle, [&](SerialPort& port) {
         if (rxBytes == nullptr || txBytes == nullptr || eventStatus == nullptr) {
             return FT_INVALID_PARAMETER;
         }
@@ -305,6 +457,13 @@ FT_STATUS VEXMOOR_D2XX_CALL FT_GetStatus(FT_HANDLE handle, DWORD* rxBytes, DWORD
         }
         return status;
     });
+    Trace([&] {
+        return "FT_GetStatus(" + HandleText(handle) + ")" + Result(status) +
+               (status == FT_OK ? ", rx " + std::to_string(*rxBytes) + ", tx " + std::to_string(*txBytes) +
+                                      ", events " + std::to_string(*eventStatus)
+                                : "");
+    });
+    return status;
 }
 
 } // namespace vexmoor::serial

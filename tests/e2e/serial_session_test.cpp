@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -57,6 +58,21 @@ bool StartsWithTimeOfDay(const std::string& record)
            record[5] == ':' && digit(6) && digit(7) && record[8] == ' ';
 }
 
+// "2026-12-13T09:41:05.123Z " at the start of a trace line.
+bool StartsWithUtcStamp(const std::string& line)
+{
+    const std::string pattern = "dddd-dd-ddTdd:dd:dd.dddZ ";
+    if (line.size() < pattern.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == 'd' ? (line[i] < '0' || line[i] > '9') : line[i] != pattern[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The program under test and where it takes its driver library from: the
 // build's program on the build's driver, or, when VEXMOOR_E2E_COMMAND names
 // one (scripts/package-check: the installed `vexmoor`), that command, which
@@ -91,9 +107,11 @@ TEST(ProgramOnTheSerialDriver, GreetsReadsBothChannelsRecordsAndExitsThroughAMoc
         ports.Add({"1-2", "0403", "6001", "Quorvantex Z5 RevavaZevod", "QZ5A0001", "ttyUSB1"}), script);
 
     const std::string report = (workDir.Path() / "fields.txt").string();
+    const std::string trace = (workDir.Path() / "wire.log").string();
     const test::ProgramSetup setup =
         ProgramUnderTest({"libumockdev-preload.so.0", VEXMOOR_KILL_HARNESS},
-                         {"VEXMOOR_TEST_EXIT_AFTER_RECORDS=" + std::to_string(kRecords), "VEXMOOR_TEST_REPORT=" + report});
+                         {"VEXMOOR_TEST_EXIT_AFTER_RECORDS=" + std::to_string(kRecords), "VEXMOOR_TEST_REPORT=" + report,
+                          "VEXMOOR_DRIVER_TRACE=" + trace});
     test::ProgramProcess program(setup);
     ASSERT_TRUE(program.Running()) << setup.program;
     const std::optional<int> status = program.WaitForExit(kPatience);
@@ -108,9 +126,40 @@ TEST(ProgramOnTheSerialDriver, GreetsReadsBothChannelsRecordsAndExitsThroughAMoc
     termios line{};
     ASSERT_EQ(::tcgetattr(instrument.Line(), &line), 0);
     EXPECT_EQ(cfgetospeed(&line), B115200);
-    EXPECT_EQ(line.c_iflag & (IXON | IXOFF), IXON | IXOFF);
+    // XON/XOFF was on while the program ran (the trace below says it asked),
+    // and let go when the process ended, so that the close did not wait.
+    EXPECT_EQ(line.c_iflag & (IXON | IXOFF), 0u);
     EXPECT_EQ(line.c_cc[VSTART], 0x11);
     EXPECT_EQ(line.c_cc[VSTOP], 0x13);
+
+    // The driver's trace of the calls: the start-up's in full, then a reply read.
+    const std::vector<std::string> traced = test::LinesWithEnds(test::ReadFileBytes(trace));
+    std::vector<std::string> calls;
+    for (const std::string& line : traced) {
+        EXPECT_TRUE(StartsWithUtcStamp(line)) << line;
+        calls.push_back(line.size() > 25 ? line.substr(25, line.size() - 26) : line);
+    }
+    const std::vector<std::string> startUp{
+        "FT_Close(0x0) -> 1 FT_INVALID_HANDLE",
+        "FT_OpenEx(\"Quorvantex Z5 RevavaZevod\", 2) -> 0 FT_OK, handle 0x5E410001",
+        "FT_SetFlowControl(0x5E410001, 0x0400, 0x11, 0x13) -> 0 FT_OK",
+        "FT_SetBaudRate(0x5E410001, 115200) -> 0 FT_OK",
+        "FT_SetDataCharacteristics(0x5E410001, 8, 0, 0) -> 0 FT_OK",
+        "FT_ResetDevice(0x5E410001) -> 0 FT_OK",
+        "FT_Purge(0x5E410001, 1) -> 0 FT_OK",
+        "FT_SetTimeouts(0x5E410001, 1000, 1000) -> 0 FT_OK",
+        "FT_Write(0x5E410001, 5 bytes: 31 32 20 32 0D) -> 0 FT_OK, written 5",
+        "FT_Read(0x5E410001, 18) -> 0 FT_OK, read 18: 51 75 6F 72 76 61 6E 74 65 78 20 5A 35 20 76 31 2E 30",
+        "FT_SetTimeouts(0x5E410001, 500, 500) -> 0 FT_OK",
+        "FT_Purge(0x5E410001, 1) -> 0 FT_OK",
+        "FT_Write(0x5E410001, 5 bytes: 31 32 20 35 0D) -> 0 FT_OK, written 5",
+    };
+    ASSERT_GE(calls.size(), startUp.size()) << testing::PrintToString(calls);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(startUp.size())),
+              startUp);
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const std::string& call) {
+        return call.starts_with("FT_Read(0x5E410001, 24) -> 0 FT_OK, read 24: 88 ");
+    })) << "a reply of sensor 1, its status byte first";
 
     // What the window showed when Exit was pressed.
     std::map<int, std::string> fields = FieldTexts(test::ReadFileBytes(report));
