@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Which D2XX driver library can open the Quorvantex Z5: one rule for the
 # `vexmoor` launcher (installed as lib/vexmoor/driver-choice.sh) and for
 # scripts/start in a clone. Sourced by both (POSIX sh); defines functions only.

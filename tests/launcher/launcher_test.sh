@@ -56,16 +56,19 @@ while read -r devices vendor forced rule loads; do
   env_forced=""
   [ "$forced" = - ] || env_forced="VEXMOOR_DRIVER=$forced"
 
-  said="$(mocked "$devices" env LD_LIBRARY_PATH="$path" $env_forced \
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  said="$(mocked "$devices" env LD_LIBRARY_PATH="$path" ${env_forced:+"$env_forced"} \
             sh -c '. "$1/lib/vexmoor/driver-choice.sh" && vexmoor_choose_driver' sh "$tree" 2>/dev/null)"
   status=$?
   if [ "$rule" = refused ]; then
     [ "$status" -eq 2 ] || fail "$what: the rule did not refuse it (status $status)"
   else
-    [ "$status" -eq 0 ] && [ "$said" = "$rule" ] || fail "$what: the rule said \"$said\" (status $status), not $rule"
+    if [ "$status" -ne 0 ] || [ "$said" != "$rule" ]; then
+      fail "$what: the rule said \"$said\" (status $status), not $rule"
+    fi
   fi
 
-  output="$(mocked "$devices" env LD_LIBRARY_PATH="$path" $env_forced "$tree/bin/vexmoor" 2>&1)"
+  output="$(mocked "$devices" env LD_LIBRARY_PATH="$path" ${env_forced:+"$env_forced"} "$tree/bin/vexmoor" 2>&1)"
   status=$?
   case "$loads" in
     driver) expected="library: $tree/lib/vexmoor/driver/libftd2xx.so" ;;
