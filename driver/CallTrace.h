@@ -4,6 +4,8 @@
 // file). A file that cannot be opened or written is said once, through
 // `complain`; it never makes a call fail.
 
+#include "UniqueFd.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -11,8 +13,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "UniqueFd.h"
 
 namespace vexmoor::serial {
 

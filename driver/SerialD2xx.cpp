@@ -13,11 +13,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <string>
-#include <utility>
 #include <cstring>
 #include <new>
 #include <span>
+#include <string>
+#include <utility>
 
 namespace vexmoor::serial {
 
