@@ -169,6 +169,33 @@ TEST(SerialPort, ClosingLeavesAnotherProgramsExclusivityInPlace)
     ::ioctl(other.Get(), TIOCNXCL);
 }
 
+TEST(SerialPort, ClosingSwitchesEitherFlowControlOff)
+{
+    struct Case {
+        WORD mode;
+        tcflag_t iflag;
+        tcflag_t cflag;
+    };
+    const Case cases[] = {
+        {FT_FLOW_XON_XOFF, IXON | IXOFF, 0},
+        {FT_FLOW_RTS_CTS, 0, CRTSCTS},
+    };
+    for (const Case& c : cases) {
+        test::PtyPair pty;
+        const auto port = OpenPort(pty.slavePath);
+        ASSERT_TRUE(port);
+        ASSERT_EQ(port->SetFlowControl(c.mode, 0x11, 0x13), FT_OK);
+        termios tty{};
+        ASSERT_EQ(::tcgetattr(pty.master.Get(), &tty), 0);
+        ASSERT_EQ(tty.c_iflag & (IXON | IXOFF), c.iflag) << "mode " << c.mode;
+        ASSERT_EQ(tty.c_cflag & CRTSCTS, c.cflag) << "mode " << c.mode;
+        port->Close();
+        ASSERT_EQ(::tcgetattr(pty.master.Get(), &tty), 0);
+        EXPECT_EQ(tty.c_iflag & (IXON | IXOFF | IXANY), 0u) << "mode " << c.mode;
+        EXPECT_EQ(tty.c_cflag & CRTSCTS, 0u) << "mode " << c.mode;
+    }
+}
+
 TEST(SerialPort, ClosingALineHeldByXoffSwitchesFlowControlOffAndReturns)
 {
     // Output held back by flow control would make the kernel's last close
@@ -205,7 +232,6 @@ TEST(SerialPort, ClosingALineHeldByXoffSwitchesFlowControlOffAndReturns)
     termios tty{};
     ASSERT_EQ(::tcgetattr(pty.master.Get(), &tty), 0) << "the slave's settings, as the close left them";
     EXPECT_EQ(tty.c_iflag & (IXON | IXOFF | IXANY), 0u);
-    EXPECT_EQ(tty.c_cflag & CRTSCTS, 0u);
 }
 
 TEST(SerialPort, DtrDsrFlowControlHoldsOutputWhileDsrIsDown)
