@@ -54,15 +54,19 @@ LogFile LogFile::CreateNew(const std::filesystem::path& path)
     return log;
 }
 
-void LogFile::Write(std::string_view bytes)
+bool LogFile::Write(std::string_view bytes)
 {
     if (state_ != State::Open) {
-        return;
+        return true;
     }
-    std::fwrite(bytes.data(), 1, bytes.size(), file_.get());
+    // The error flag sticks until cleared: clear it so that this line's result
+    // is its own, and a line that goes through after a failed one says so.
+    std::clearerr(file_.get());
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) == bytes.size();
     // Each line reaches the operating system at once: a crash or a kill loses
     // nothing already written.
-    std::fflush(file_.get());
+    const bool flushed = std::fflush(file_.get()) == 0;
+    return written && flushed;
 }
 
 void LogFile::Close()
