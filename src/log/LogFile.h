@@ -4,9 +4,10 @@
 // that never opened or is already closed does nothing. A write tells whether
 // the line went through, so a full disk or a lost medium can be shown.
 
+#include "platform/Files.h"
+
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string_view>
 
 namespace vexmoor {
@@ -42,10 +43,7 @@ public:
     void Close();
 
 private:
-    struct Closer {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-    std::unique_ptr<std::FILE, Closer> file_;
+    platform::FilePtr file_;
     State state_ = State::None;
 };
 
