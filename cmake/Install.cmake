@@ -23,7 +23,10 @@
 #   share/vexmoor/udev/61-vexmoor-vendor-driver.rules
 #                                       optional, for FTDI's library: keeps the
 #                                       instrument free of ftdi_sio
-#   share/doc/vexmoor/                  README and the simulator's README
+#   share/doc/vexmoor/                  README and the simulator's README;
+#                                       copyright (the licence, in Debian's
+#                                       machine-readable form) and
+#                                       changelog.gz, as Debian wants them
 #
 # `cpack -G DEB` in a build configured with CMAKE_INSTALL_PREFIX=/usr makes
 # the package (scripts/package-check builds, installs and tries it).
@@ -79,6 +82,17 @@ install(FILES ${packaging}/udev/61-vexmoor-vendor-driver.rules DESTINATION ${CMA
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vexmoor)
 install(FILES ${PROJECT_SOURCE_DIR}/sim/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vexmoor
   RENAME simulator.md)
+install(FILES ${packaging}/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vexmoor)
+# The changelog compressed as Debian's policy asks: at most compression, no
+# name or time stamp, so that it is the same in every build.
+configure_file(${packaging}/debian/changelog.in ${staged}/changelog @ONLY)
+add_custom_command(OUTPUT ${staged}/changelog.gz
+  COMMAND gzip -9nkf ${staged}/changelog
+  DEPENDS ${staged}/changelog
+  COMMENT "changelog.gz"
+  VERBATIM)
+add_custom_target(vexmoor_changelog ALL DEPENDS ${staged}/changelog.gz)
+install(FILES ${staged}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vexmoor)
 
 # The icon theme's PNGs, drawn from the program's own XPM icons at build time:
 # 16 and 32 as they are, larger sizes as whole-number enlargements of the 32.

@@ -62,6 +62,21 @@ std::string GreetingText(std::span<const std::uint8_t, kGreetingAreaLength> area
     return std::string(text.begin(), end);
 }
 
+ReplyOutcome StatusOutcome(std::uint8_t status, std::uint8_t channel)
+{
+    const bool first = channel == 1;
+    if (status == (first ? kCh1Valid : kCh2Valid)) {
+        return ReplyOutcome::Valid;
+    }
+    if (status == (first ? kCh1NoSensor : kCh2NoSensor)) {
+        return ReplyOutcome::NoSensor;
+    }
+    if (status == (first ? kCh1Overflow : kCh2Overflow)) {
+        return ReplyOutcome::Overflow;
+    }
+    return ReplyOutcome::OtherStatus;
+}
+
 DecodedReply DecodeMeasureReply(std::span<const std::uint8_t, kMeasureReplyLength> frame,
                                 std::uint8_t channel)
 {
@@ -78,18 +93,15 @@ DecodedReply DecodeMeasureReply(std::span<const std::uint8_t, kMeasureReplyLengt
         return reply;
     }
 
-    const std::uint8_t valid = first ? kCh1Valid : kCh2Valid;
-    const std::uint8_t noSensor = first ? kCh1NoSensor : kCh2NoSensor;
-    const std::uint8_t overflow = first ? kCh1Overflow : kCh2Overflow;
-
     const auto setAll = [&reply](const char* text) {
         reply.celsiusText = text;
         reply.fahrenheitText = text;
         reply.resistanceText = text;
     };
 
-    if (reply.status == valid) {
-        reply.outcome = ReplyOutcome::Valid;
+    reply.outcome = StatusOutcome(reply.status, channel);
+    switch (reply.outcome) {
+    case ReplyOutcome::Valid: {
         const std::string resistance = NumberText(frame, kResistanceOffset);
         const std::string temperature = NumberText(frame, kTemperatureOffset);
         reply.celsius = TextToNumber(temperature);
@@ -97,14 +109,12 @@ DecodedReply DecodeMeasureReply(std::span<const std::uint8_t, kMeasureReplyLengt
         reply.celsiusText = FormatReading(reply.celsius);
         reply.fahrenheitText = FormatReading(CelsiusToFahrenheit(reply.celsius));
         reply.resistanceText = resistance;
-    } else if (reply.status == noSensor) {
-        reply.outcome = ReplyOutcome::NoSensor;
-        setAll("No Sensor");
-    } else if (reply.status == overflow) {
-        reply.outcome = ReplyOutcome::Overflow;
-        setAll("Overflow");
-    } else {
-        reply.outcome = ReplyOutcome::OtherStatus;
+        break;
+    }
+    case ReplyOutcome::NoSensor: setAll("No Sensor"); break;
+    case ReplyOutcome::Overflow: setAll("Overflow"); break;
+    case ReplyOutcome::OtherStatus:
+    case ReplyOutcome::BadFrame: break;
     }
     return reply;
 }

@@ -45,6 +45,17 @@ std::string GreetingText(std::span<const std::uint8_t, kGreetingAreaLength> area
 
 enum class ReplyOutcome : std::uint8_t { Valid, NoSensor, Overflow, OtherStatus, BadFrame };
 
+// What status byte `status` says on `channel` (1 is channel 1, any other
+// value channel 2): Valid, NoSensor, Overflow or OtherStatus. The byte alone:
+// whether its reply was framed is DecodeMeasureReply's to say.
+ReplyOutcome StatusOutcome(std::uint8_t status, std::uint8_t channel);
+
+// Whether `status` is a valid reading on `channel`.
+inline bool IsValidReading(std::uint8_t status, std::uint8_t channel)
+{
+    return StatusOutcome(status, channel) == ReplyOutcome::Valid;
+}
+
 struct DecodedReply {
     std::uint8_t status = 0;
     ReplyOutcome outcome = ReplyOutcome::OtherStatus;

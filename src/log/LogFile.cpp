@@ -1,10 +1,6 @@
 #include "log/LogFile.h"
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#endif
+#include <utility>
 
 namespace vexmoor {
 
@@ -31,38 +27,27 @@ LogFile LogFile::OpenForAppend(const std::filesystem::path& path, AppendOpener o
 LogFile LogFile::CreateNew(const std::filesystem::path& path)
 {
     LogFile log;
-#if defined(_WIN32)
-    // The C runtime MinGW links by default ignores fopen's "x" and would empty
-    // an existing file, so the exclusive create is asked of the system itself.
-    std::FILE* file = nullptr;
-    const int fd = ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_APPEND | _O_BINARY,
-                            _S_IREAD | _S_IWRITE);
-    if (fd >= 0) {
-        file = ::_fdopen(fd, "ab");
-        if (file == nullptr) {
-            ::_close(fd);
-        }
-    }
-#else
-    // "x" refuses a file that exists.
-    std::FILE* file = std::fopen(path.string().c_str(), "wbx");
-#endif
-    if (file != nullptr) {
-        log.file_.reset(file);
+    platform::FilePtr file = platform::CreateExclusive(path, true);
+    if (file) {
+        log.file_ = std::move(file);
         log.state_ = State::Open;
     }
     return log;
 }
 
-void LogFile::Write(std::string_view bytes)
+bool LogFile::Write(std::string_view bytes)
 {
     if (state_ != State::Open) {
-        return;
+        return true;
     }
-    std::fwrite(bytes.data(), 1, bytes.size(), file_.get());
+    // The error flag sticks until cleared: clear it so that this line's result
+    // is its own, and a line that goes through after a failed one says so.
+    std::clearerr(file_.get());
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) == bytes.size();
     // Each line reaches the operating system at once: a crash or a kill loses
     // nothing already written.
-    std::fflush(file_.get());
+    const bool flushed = std::fflush(file_.get()) == 0;
+    return written && flushed;
 }
 
 void LogFile::Close()

@@ -1,11 +1,13 @@
 #pragma once
 // The log file as a resource: opened once, appended to, every line handed to
 // the operating system as soon as it is written, closed once. Writing to a log
-// that never opened or is already closed does nothing.
+// that never opened or is already closed does nothing. A write tells whether
+// the line went through, so a full disk or a lost medium can be shown.
+
+#include "platform/Files.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string_view>
 
 namespace vexmoor {
@@ -34,15 +36,14 @@ public:
     State GetState() const { return state_; }
     bool IsOpen() const { return state_ == State::Open; }
 
-    // Writes the bytes as they are and flushes them.
-    void Write(std::string_view bytes);
+    // Writes the bytes as they are and flushes them. False when the stream
+    // reports an error on the write or the flush; the next write is tried
+    // afresh. Without an open log nothing is written and nothing fails.
+    [[nodiscard]] bool Write(std::string_view bytes);
     void Close();
 
 private:
-    struct Closer {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-    std::unique_ptr<std::FILE, Closer> file_;
+    platform::FilePtr file_;
     State state_ = State::None;
 };
 

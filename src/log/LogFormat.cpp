@@ -3,7 +3,6 @@
 #include "link/NumberText.h"
 #include "link/Protocol.h"
 
-#include <chrono>
 #include <cstdio>
 
 namespace vexmoor {
@@ -37,13 +36,8 @@ std::string TwoDigits(int value)
 
 TimeOfDay LocalTimeOfDay(const platform::WallTime& time)
 {
-    using namespace std::chrono;
-    // Floors, not truncations: times before 1970 count back from it.
-    const sys_seconds local =
-        floor<seconds>(sys_time<milliseconds>(milliseconds(time.utcMs))) + seconds(time.utcOffsetSec);
-    const hh_mm_ss clock(local - floor<days>(local));
-    return TimeOfDay{static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-                     static_cast<int>(clock.seconds().count())};
+    const platform::LocalDateTime local = platform::ToLocalDateTime(time.utcMs, time.utcOffsetSec);
+    return TimeOfDay{local.hour, local.minute, local.second};
 }
 
 std::string HeaderLine()
@@ -62,25 +56,30 @@ std::string EndMarkerLine()
 
 std::string RecordLine(const RecordValues& values, TimeOfDay time)
 {
-    const bool valid1 = values.status1 == kCh1Valid;
-    const bool valid2 = values.status2 == kCh2Valid;
+    // The status bytes as stored for each channel's last reply, read alone: a
+    // reply that failed the frame check but carries the valid code makes a
+    // valid column here, though its own outcome was a bad frame.
+    const ReplyOutcome outcome1 = StatusOutcome(values.status1, 1);
+    const ReplyOutcome outcome2 = StatusOutcome(values.status2, 2);
+    const bool valid1 = outcome1 == ReplyOutcome::Valid;
+    const bool valid2 = outcome2 == ReplyOutcome::Valid;
 
     std::string line = TwoDigits(time.hour) + ':' + TwoDigits(time.minute) + ':' +
                        TwoDigits(time.second) + ' ';
 
     if (valid1) {
         line += Temperature(values.t1);
-    } else if (values.status1 == kCh1NoSensor) {
+    } else if (outcome1 == ReplyOutcome::NoSensor) {
         line += "No Sensor1 ";
-    } else if (values.status1 == kCh1Overflow) {
+    } else if (outcome1 == ReplyOutcome::Overflow) {
         line += "Overflow1  ";
     }
 
     if (valid2) {
         line += Temperature(values.t2);
-    } else if (values.status2 == kCh2NoSensor) {
+    } else if (outcome2 == ReplyOutcome::NoSensor) {
         line += "No Sensor2";
-    } else if (values.status2 == kCh2Overflow) {
+    } else if (outcome2 == ReplyOutcome::Overflow) {
         line += "Overflow2";
     }
 

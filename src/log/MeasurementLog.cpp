@@ -1,11 +1,27 @@
 // The measurement log: recordings of a header, records every N replies and an
-// end marker, appended to "U_z5data.txt" in the working directory.
+// end marker, appended to "U_z5data.txt" in the working directory. A line the
+// log cannot take shows as "Write error!" in the recording status field until
+// a line goes through again; the run and the recording go on as before.
 
 #include "ui/VexmoorDlg.h"
 
 #include "log/LogFormat.h"
 
 namespace vexmoor {
+
+namespace {
+
+constexpr std::string_view kRecordingText = "Recording...";
+constexpr std::string_view kWriteErrorText = "Write error!";
+
+// The recording status after a line went to the log: `usual`, or the error
+// while lines cannot be written. No box: the tick must not stop for one.
+std::string_view StatusAfterWrite(bool written, std::string_view usual)
+{
+    return written ? usual : kWriteErrorText;
+}
+
+} // namespace
 
 void CVexmoorDlg::OpenLog()
 {
@@ -17,8 +33,7 @@ void CVexmoorDlg::OpenLog()
 
 void CVexmoorDlg::BeginRecording()
 {
-    m_recordStatus = "Recording...";
-    m_run.logFile.Write(HeaderLine());
+    m_recordStatus = StatusAfterWrite(m_run.logFile.Write(HeaderLine()), kRecordingText);
     m_recording = 1;
     m_run.logCountdown = m_intervalSec;
 }
@@ -35,7 +50,8 @@ void CVexmoorDlg::AppendRecordIfDue()
     if (m_run.logCountdown == m_intervalSec) {
         const RecordValues values{m_run.status1, m_run.status2, m_run.t1,
                                   m_run.t2,      m_run.r1,      m_run.r2};
-        m_run.logFile.Write(RecordLine(values, LocalTimeOfDay(services_.clock.Now())));
+        const bool written = m_run.logFile.Write(RecordLine(values, LocalTimeOfDay(services_.clock.Now())));
+        m_recordStatus = StatusAfterWrite(written, kRecordingText);
     }
     --m_run.logCountdown;
     if (m_run.logCountdown == 0) {
@@ -45,9 +61,10 @@ void CVexmoorDlg::AppendRecordIfDue()
 
 void CVexmoorDlg::EndRecording()
 {
-    m_recordStatus = " ";
     m_recording = 0;
-    m_run.logFile.Write(EndMarkerLine());
+    // A lost end marker stays shown after the recording, until a later line
+    // goes through.
+    m_recordStatus = StatusAfterWrite(m_run.logFile.Write(EndMarkerLine()), " ");
 }
 
 void CVexmoorDlg::CloseLog()

@@ -11,7 +11,7 @@ bool RequestCountsAsSent(d2xx::FT_STATUS status)
 
 std::string DifferenceText(std::uint8_t status1, std::uint8_t status2, double t1, double t2)
 {
-    if (status1 == kCh1Valid && status2 == kCh2Valid) {
+    if (IsValidReading(status1, 1) && IsValidReading(status2, 2)) {
         return FormatReading(t1 - t2);
     }
     return {};

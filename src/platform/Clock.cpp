@@ -29,6 +29,17 @@ WallTime LocalWallTime(std::int64_t utcMs)
     return WallTime{utcMs, static_cast<std::int32_t>(localSec - utcSec)};
 }
 
+LocalDateTime ToLocalDateTime(std::int64_t utcMs, std::int64_t offsetSec)
+{
+    using namespace std::chrono;
+    // Floors, not truncations: times before 1970 count back from it.
+    const sys_seconds local = floor<seconds>(sys_time<milliseconds>(milliseconds(utcMs))) + seconds(offsetSec);
+    const sys_days day = floor<days>(local);
+    const hh_mm_ss clock(local - day);
+    return LocalDateTime{year_month_day(day), static_cast<int>(clock.hours().count()),
+                         static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count())};
+}
+
 WallTime SystemClock::Now()
 {
     const auto now = std::chrono::system_clock::now();

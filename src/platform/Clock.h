@@ -3,6 +3,7 @@
 // the local time zone's offset from UTC at that instant. The log takes its
 // time of day from it, the trend store the time of each reading.
 
+#include <chrono>
 #include <cstdint>
 
 namespace vexmoor::platform {
@@ -26,5 +27,17 @@ public:
 
 // `utcMs` with the local time zone's offset at that instant.
 WallTime LocalWallTime(std::int64_t utcMs);
+
+// A calendar date and time of day, to the second.
+struct LocalDateTime {
+    std::chrono::year_month_day date;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+// The date and time of day of the instant `utcMs` at `offsetSec` from UTC:
+// the log's time of day and the CSV's date and time both come from here.
+LocalDateTime ToLocalDateTime(std::int64_t utcMs, std::int64_t offsetSec);
 
 } // namespace vexmoor::platform

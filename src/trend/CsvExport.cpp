@@ -1,18 +1,16 @@
 #include "trend/CsvExport.h"
 
+#include "platform/Files.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
-#include <memory>
 #include <system_error>
 
 #if defined(_WIN32)
-#include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
 #else
 #include <unistd.h>
 #endif
@@ -49,31 +47,6 @@ std::string ErrorText(int error)
     return std::generic_category().message(error);
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-// Creates `path` for writing; refuses when anything of that name exists.
-FilePtr CreateExclusive(const std::filesystem::path& path)
-{
-#if defined(_WIN32)
-    const int fd = ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd < 0) {
-        return nullptr;
-    }
-    std::FILE* file = ::_fdopen(fd, "wb");
-    if (file == nullptr) {
-        const int saved = errno;
-        ::_close(fd);
-        errno = saved;
-    }
-    return FilePtr(file);
-#else
-    return FilePtr(std::fopen(path.c_str(), "wbx"));
-#endif
-}
-
 // Hands what the file holds to the disk before it replaces anything.
 bool SyncToDisk(std::FILE* file)
 {
@@ -106,28 +79,23 @@ std::string CsvField(std::string_view text)
 
 std::string IsoLocalTime(const platform::WallTime& time)
 {
-    using namespace std::chrono;
+    // The offset as the row shows it, in whole minutes, and the time in it.
     const std::int64_t offsetMinutes = time.utcOffsetSec / 60;
-    // Floors, not truncations: times before 1970 count back from it.
-    const sys_seconds local =
-        floor<seconds>(sys_time<milliseconds>(milliseconds(time.utcMs))) + minutes(offsetMinutes);
-    const sys_days day = floor<days>(local);
-    const year_month_day date(day);
-    const std::int64_t secondOfDay = (local - day).count();
+    const platform::LocalDateTime local = platform::ToLocalDateTime(time.utcMs, offsetMinutes * 60);
 
     std::string text;
     text.reserve(25);
-    AppendPadded(text, static_cast<int>(date.year()), 4);
+    AppendPadded(text, static_cast<int>(local.date.year()), 4);
     text.push_back('-');
-    AppendPadded(text, static_cast<unsigned>(date.month()), 2);
+    AppendPadded(text, static_cast<unsigned>(local.date.month()), 2);
     text.push_back('-');
-    AppendPadded(text, static_cast<unsigned>(date.day()), 2);
+    AppendPadded(text, static_cast<unsigned>(local.date.day()), 2);
     text.push_back('T');
-    AppendPadded(text, secondOfDay / 3600, 2);
+    AppendPadded(text, local.hour, 2);
     text.push_back(':');
-    AppendPadded(text, secondOfDay / 60 % 60, 2);
+    AppendPadded(text, local.minute, 2);
     text.push_back(':');
-    AppendPadded(text, secondOfDay % 60, 2);
+    AppendPadded(text, local.second, 2);
     text.push_back(offsetMinutes < 0 ? '-' : '+');
     const std::int64_t offset = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
     AppendPadded(text, offset / 60, 2);
@@ -198,7 +166,7 @@ std::string SaveCsv(const TrendStore& store, const std::filesystem::path& path)
     // The new content goes into "<name>.part" (or "<name>.part1", ...) beside
     // the target first; only a complete file replaces the target.
     std::filesystem::path partial;
-    FilePtr file;
+    platform::FilePtr file;
     int createError = 0;
     for (int attempt = 0; attempt < 100 && !file; ++attempt) {
         partial = path;
@@ -208,7 +176,7 @@ std::string SaveCsv(const TrendStore& store, const std::filesystem::path& path)
         }
         partial += suffix;
         errno = 0;
-        file = CreateExclusive(partial);
+        file = platform::CreateExclusive(partial);
         createError = errno;
         if (!file && createError != EEXIST) {
             break;

@@ -22,11 +22,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -133,6 +135,7 @@ private slots:
     void windowMenuOpensTheAboutBox();
     void aboutBoxOverARunningPoll_data();
     void aboutBoxOverARunningPoll();
+    void aLogThatTakesNothingShowsWriteError();
 
 private:
     QTemporaryDir workDir_;
@@ -689,6 +692,44 @@ void MainDialogTest::aboutBoxOverARunningPoll()
     QVERIFY(mainStillOpen);
     QCOMPARE(measuringAfter, 1);
     QCOMPARE(periodsAfter, QList<int>{1000});
+}
+
+// The log on a device that takes no byte: the recording status field of the
+// real window shows "Write error!" from REC on, while the run goes on reading
+// with no box over the window.
+void MainDialogTest::aLogThatTakesNothingShowsWriteError()
+{
+    QTemporaryDir fullDiskDir;
+    QVERIFY(fullDiskDir.isValid());
+    const QString logName = QString::fromUtf8(kLogFileName.data(), qsizetype(kLogFileName.size()));
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), fullDiskDir.filePath(logName)));
+    QVERIFY(QDir::setCurrent(fullDiskDir.path()));
+    const auto backToWorkDir = qScopeGuard([this] { QDir::setCurrent(workDir_.path()); });
+
+    MainDialogRig rig(framework_);
+    rig.instrument.GetScript().replyDelayMs = 0;
+    QString afterRec;
+    QString afterReplies;
+    bool repliesShown = false;
+    bool noBox = false;
+    QString afterEnd;
+    RunModal(rig.dialog, [&](QtDialogHost& host) {
+        qobject_cast<QPushButton*>(host.Item(IDC_START))->click();
+        qobject_cast<QPushButton*>(host.Item(IDC_REC))->click();
+        afterRec = Edit(host, IDC_RECORD_STATUS)->text();
+        repliesShown = QTest::qWaitFor([&] { return !Edit(host, IDC_T2_CELSIUS)->text().isEmpty(); }, qttest::kWaitMs);
+        afterReplies = Edit(host, IDC_RECORD_STATUS)->text();
+        noBox = QApplication::activeModalWidget() == host.Window();
+        qobject_cast<QPushButton*>(host.Item(IDC_END))->click();
+        afterEnd = Edit(host, IDC_RECORD_STATUS)->text();
+    });
+
+    QCOMPARE(afterRec, QStringLiteral("Write error!"));
+    QVERIFY(repliesShown);
+    QCOMPARE(afterReplies, QStringLiteral("Write error!"));
+    QVERIFY(noBox);
+    QCOMPARE(rig.dialog.m_run.measuring, 1);
+    QCOMPARE(afterEnd, QStringLiteral("Write error!"));
 }
 
 QTEST_MAIN(MainDialogTest)

@@ -1,6 +1,8 @@
 #include "support/FakeHost.h"
+#include "support/SimDialogTest.h"
 #include "support/TestEnv.h"
 #include "log/LogFormat.h"
+#include "res/resource.h"
 #include "ui/VexmoorDlg.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,11 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+
+#if defined(__linux__)
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 namespace vexmoor {
 namespace {
@@ -190,7 +197,7 @@ TEST(LogFile, FallbackNeverEmptiesAnExistingFile)
 
     std::ofstream("existing", std::ios::binary) << "old";
     LogFile file = LogFile::OpenForAppend("existing");
-    file.Write("new");
+    EXPECT_TRUE(file.Write("new"));
     EXPECT_EQ(ReadFileBytes("existing"), "oldnew");
 }
 
@@ -206,14 +213,14 @@ TEST(LogFile, FallbackAfterAFailedAppendOpenKeepsAnExistingLogByteForByte)
         std::ofstream(std::string(kLogFileName), std::ios::binary) << earlier;
         LogFile log = LogFile::OpenForAppend(kLogFileName, failing);
         EXPECT_FALSE(log.IsOpen());
-        log.Write(HeaderLine());
+        EXPECT_TRUE(log.Write(HeaderLine()));  // nothing to write to, nothing failed
         EXPECT_EQ(ReadFileBytes(kLogFileName), earlier);
     }
     {
         ScopedWorkDir workDir;
         LogFile log = LogFile::OpenForAppend(kLogFileName, failing);
         ASSERT_TRUE(log.IsOpen());
-        log.Write(HeaderLine());
+        EXPECT_TRUE(log.Write(HeaderLine()));
         EXPECT_EQ(ReadFileBytes(kLogFileName), HeaderLine());
     }
 }
@@ -227,10 +234,142 @@ TEST(LogFile, CreateNewRefusesAnExistingFileAndKeepsIt)
 
     LogFile created = LogFile::CreateNew("created");
     ASSERT_TRUE(created.IsOpen());
-    created.Write("one\r\n");
-    created.Write("two\r\n");
+    EXPECT_TRUE(created.Write("one\r\n"));
+    EXPECT_TRUE(created.Write("two\r\n"));
     EXPECT_EQ(ReadFileBytes("created"), "one\r\ntwo\r\n");
 }
+
+// A stream that takes no byte (here one opened for reading) fails every
+// write, not only the first, and the file keeps what it held.
+TEST(LogFile, AWriteTheStreamRefusesFailsEachTime)
+{
+    ScopedWorkDir workDir;
+    std::ofstream("log", std::ios::binary) << "old";
+    const LogFile::AppendOpener readOnly = [](const std::filesystem::path& path) {
+        return std::fopen(path.string().c_str(), "rb");
+    };
+    LogFile log = LogFile::OpenForAppend("log", readOnly);
+    ASSERT_TRUE(log.IsOpen());
+    EXPECT_FALSE(log.Write(HeaderLine()));
+    EXPECT_FALSE(log.Write(EndMarkerLine()));
+    EXPECT_EQ(ReadFileBytes("log"), "old");
+}
+
+#if defined(__linux__)
+
+// A disk that fills up and frees again on demand: files of this process may
+// not grow past a cap while one is set, and a write past it fails (EFBIG)
+// instead of raising SIGXFSZ.
+class FileSizeCap {
+public:
+    FileSizeCap()
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeCap()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeCap(const FileSizeCap&) = delete;
+    FileSizeCap& operator=(const FileSizeCap&) = delete;
+
+    void Set(bool full, const std::filesystem::path& file)
+    {
+        rlimit limit = saved_;
+        if (full) {
+            limit.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size(file));
+        }
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = SIG_DFL;
+};
+
+enum class LogStep { Rec, Reply, End };
+
+struct WriteStep {
+    LogStep step;
+    bool diskFull;
+    std::string_view statusAfter;
+};
+
+// Every kind of line failing in turn, and lines going through again: the
+// status field says "Write error!" from a failed line until one goes through;
+// the recording goes on, the failed lines are missing whole and the others
+// are all there.
+TEST_F(LogTest, AFailedLineShowsAsWriteErrorUntilALineGoesThrough)
+{
+    const WriteStep steps[] = {
+        {LogStep::Rec, false, "Recording..."},   {LogStep::Reply, true, "Write error!"},
+        {LogStep::Reply, true, "Write error!"},  {LogStep::Reply, false, "Recording..."},
+        {LogStep::End, true, "Write error!"},    {LogStep::Rec, true, "Write error!"},
+        {LogStep::Reply, true, "Write error!"},  {LogStep::Reply, false, "Recording..."},
+        {LogStep::End, false, " "},              {LogStep::Rec, false, "Recording..."},
+        {LogStep::End, true, "Write error!"},
+    };
+    FileSizeCap cap;
+    dialog.OpenLog();
+    std::string expected;
+    int second = 0;
+    for (const WriteStep& step : steps) {
+        SCOPED_TRACE(testing::Message() << "step " << (&step - steps));
+        cap.Set(step.diskFull, kLogFileName);
+        std::string line;
+        switch (step.step) {
+        case LogStep::Rec:
+            dialog.BeginRecording();
+            line = HeaderLine();
+            break;
+        case LogStep::Reply:
+            Reply(0x88, 0x77, ++second);
+            line = RecordLine({0x88, 0x77, 26.3, 23.5, 110.25, 109.13}, {14, 5, second});
+            break;
+        case LogStep::End:
+            dialog.EndRecording();
+            line = EndMarkerLine();
+            break;
+        }
+        if (!step.diskFull) {
+            expected += line;
+        }
+        EXPECT_EQ(dialog.m_recordStatus, step.statusAfter);
+        EXPECT_EQ(dialog.m_recording, step.step == LogStep::End ? 0 : 1);
+        cap.Set(false, kLogFileName);
+        EXPECT_EQ(File(), expected);
+    }
+    EXPECT_TRUE(host.boxes.empty());
+}
+
+using FullDisk = test::SimDialogTest;
+
+// The log on a device that takes nothing: the window says so from REC on,
+// the run goes on polling without a box, and END still ends the recording.
+TEST_F(FullDisk, TheWindowShowsWriteErrorAndTheRunGoesOn)
+{
+    std::filesystem::create_symlink("/dev/full", kLogFileName);
+    StartUp();
+    Start();
+    host->Click(res::IDC_REC);
+    EXPECT_EQ(host->texts[res::IDC_RECORD_STATUS], "Write error!");
+    Tick(4);
+    EXPECT_EQ(host->texts[res::IDC_RECORD_STATUS], "Write error!");
+    EXPECT_EQ(Run().measuring, 1);
+    EXPECT_EQ(dialog->m_recording, 1);
+    EXPECT_EQ(ChannelRequests().size(), 5u);
+    EXPECT_NE(host->texts[res::IDC_T2_CELSIUS], "");
+    host->Click(res::IDC_END);
+    EXPECT_EQ(dialog->m_recording, 0);
+    EXPECT_EQ(host->texts[res::IDC_RECORD_STATUS], "Write error!");
+    EXPECT_TRUE(host->IsItemEnabled(res::IDC_REC));
+    EXPECT_FALSE(host->IsItemEnabled(res::IDC_END));
+    EXPECT_TRUE(host->boxes.empty());
+}
+
+#endif
 
 } // namespace
 } // namespace vexmoor

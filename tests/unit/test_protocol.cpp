@@ -88,6 +88,9 @@ TEST_P(StatusCodes, ClassifyByTheChannelsOwnRow)
     const DecodedReply reply = DecodeMeasureReply(Frame(c.status), c.channel);
     EXPECT_EQ(reply.status, c.status);
     EXPECT_EQ(reply.outcome, c.outcome);
+    // The byte alone says the same as its framed reply.
+    EXPECT_EQ(StatusOutcome(c.status, c.channel), c.outcome);
+    EXPECT_EQ(IsValidReading(c.status, c.channel), c.outcome == ReplyOutcome::Valid);
     EXPECT_EQ(reply.celsiusText, c.celsius);
     EXPECT_EQ(reply.fahrenheitText, c.fahrenheit);
     EXPECT_EQ(reply.resistanceText, c.resistance);
