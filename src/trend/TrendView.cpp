@@ -20,9 +20,12 @@ constexpr std::int64_t kTrimSlackMs = kMinuteMs;
 TrendView::TrendView(TrendStore& store, Changed changed)
     : store_(store), changed_(std::move(changed)), values_(NiceRange(20.0, 25.0))
 {
-    const platform::WallTime now = store_.WallClock().Now();
-    latestMs_ = now.utcMs;
-    utcOffsetSec_ = now.utcOffsetSec;
+    if (store_.Readings().empty()) {
+        // Nothing kept yet: the view ends now (with readings, at the newest).
+        const platform::WallTime now = store_.WallClock().Now();
+        latestMs_ = now.utcMs;
+        utcOffsetSec_ = now.utcOffsetSec;
+    }
     Rebuild();
     subscription_ = store_.Subscribe([this](const Reading& reading) { OnReading(reading); });
 }
