@@ -87,15 +87,19 @@ int PointCount(const TrendWindow& window, int channel)
     return count;
 }
 
-// Pixels of `color` in the chart as it is on the screen.
-int PixelsOf(TrendWindow& window, ChartColor color)
+// Pixels of `color` in the chart as it is on the screen, give or take
+// `tolerance` in each channel (smoothed lines are partly blended with the
+// background; the chart's greys are far from its sensors' colours).
+int PixelsOf(TrendWindow& window, ChartColor color, int tolerance = 0)
 {
     const QImage image = window.ChartArea()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRgb wanted = qRgb(color.red, color.green, color.blue);
     int count = 0;
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        count += static_cast<int>(std::count(line, line + image.width(), wanted));
+        count += static_cast<int>(std::count_if(line, line + image.width(), [&](QRgb pixel) {
+            return std::abs(qRed(pixel) - color.red) <= tolerance && std::abs(qGreen(pixel) - color.green) <= tolerance &&
+                   std::abs(qBlue(pixel) - color.blue) <= tolerance;
+        }));
     }
     return count;
 }
@@ -240,8 +244,8 @@ void TrendWindowTest::plotsEachSensorWithGapsAndFollowsLive()
     QVERIFY(layout->values.low <= 21.0 && layout->values.high >= 23.05);
     // The chart fills its area, and both lines are on the screen in their colours.
     QCOMPARE(layout->bounds.width, double(window.ChartArea()->width()));
-    QVERIFY(PixelsOf(window, chart_style::kSensorPens[0].color) > 10);
-    QVERIFY(PixelsOf(window, chart_style::kSensorPens[1].color) > 10);
+    QVERIFY(PixelsOf(window, chart_style::kSensorPens[0].color, 64) > 10);
+    QVERIFY(PixelsOf(window, chart_style::kSensorPens[1].color, 64) > 10);
 
     // Sensor 1 has no sensor once: a gap in its line only, the next point
     // alone on a segment of its own (drawn as a dot) until more follow.

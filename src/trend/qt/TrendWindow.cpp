@@ -2,7 +2,6 @@
 
 #include "platform/qt/ApplicationTitle.h"
 #include "trend/CsvExport.h"
-#include "trend/qt/QtChartCanvas.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -42,7 +41,7 @@ void TrendChartWidget::paintEvent(QPaintEvent* /*event*/)
     ++paints_;
     QPainter painter(this);
     painter.setFont(font());
-    QtChartCanvas canvas(painter);
+    QtChartCanvas canvas(painter, &texts_);
     const ChartRect bounds{0.0, 0.0, static_cast<double>(width()), static_cast<double>(height())};
     layout_ = view_.Layout(canvas, bounds);
     DrawChart(canvas, *layout_, view_.Traces());

@@ -9,6 +9,7 @@
 #include "trend/TrendChart.h"
 #include "trend/TrendStore.h"
 #include "trend/TrendView.h"
+#include "trend/qt/QtChartCanvas.h"
 
 #include <QWidget>
 
@@ -39,6 +40,7 @@ protected:
 
 private:
     const TrendView& view_;
+    ChartTextCache texts_;
     std::optional<ChartPoint> pointer_;
     std::optional<ChartLayout> layout_;
     std::optional<ChartReadout> readout_;
