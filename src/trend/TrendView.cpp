@@ -15,6 +15,16 @@ constexpr std::int64_t kMinuteMs = 60 * 1000;
 // once a minute rather than one at a time on every reading.
 constexpr std::int64_t kTrimSlackMs = kMinuteMs;
 
+// `value` rounded up to a multiple of `step` (step > 0).
+std::int64_t CeilToMultiple(std::int64_t value, std::int64_t step)
+{
+    const std::int64_t remainder = value % step;
+    if (remainder == 0) {
+        return value;
+    }
+    return remainder > 0 ? value - remainder + step : value - remainder;
+}
+
 } // namespace
 
 TrendView::TrendView(TrendStore& store, Changed changed)
@@ -44,12 +54,37 @@ void TrendView::SetSpan(TrendSpan span)
 
 TimeRange TrendView::Time() const
 {
+    const std::int64_t step = std::max(kEndStepMs, traces_[0].BucketMs());
+    const std::int64_t end = CeilToMultiple(latestMs_, step);
     if (span_ == TrendSpan::LastTenMinutes) {
-        return TimeRange{latestMs_ - kRecentSpanMs, latestMs_};
+        return TimeRange{end - kRecentSpanMs, end};
     }
     const std::deque<Reading>& readings = store_.Readings();
-    const std::int64_t from = readings.empty() ? latestMs_ - kRecentSpanMs : readings.front().time.utcMs;
-    return TimeRange{from, std::max(latestMs_, from + kMinuteMs)};
+    const std::int64_t from = readings.empty() ? end - kRecentSpanMs : readings.front().time.utcMs;
+    return TimeRange{from, std::max(end, from + kMinuteMs)};
+}
+
+TrendView::Damage TrendView::Damaged() const
+{
+    const ValueRange& drawn = drawnValues_;
+    const bool axesMoved = Time() != drawnTime_ || values_.low != drawn.low || values_.high != drawn.high ||
+                           values_.ticks != drawn.ticks || utcOffsetSec_ != drawnOffsetSec_;
+    if (allDamaged_ || axesMoved) {
+        return Damage{Redraw::All, 0};
+    }
+    if (linesFromMs_) {
+        return Damage{Redraw::LinesFrom, *linesFromMs_};
+    }
+    return Damage{Redraw::Nothing, 0};
+}
+
+void TrendView::MarkDrawn()
+{
+    allDamaged_ = false;
+    linesFromMs_.reset();
+    drawnTime_ = Time();
+    drawnValues_ = values_;
+    drawnOffsetSec_ = utcOffsetSec_;
 }
 
 void TrendView::Rebuild()
@@ -79,6 +114,7 @@ void TrendView::Rebuild()
             traces_[i].Add(*it);
         }
     }
+    allDamaged_ = true;
     UpdateValues();
 }
 
@@ -97,7 +133,15 @@ void TrendView::OnReading(const Reading& reading)
         }
     }
     if (!rebuilt) {
-        traces_[reading.channel == 1 ? 0 : 1].Add(reading);
+        SensorTrace& trace = traces_[reading.channel == 1 ? 0 : 1];
+        if (const auto change = trace.Add(reading)) {
+            // The line changes from the point before the first one changed
+            // (the stroke into it), or from a new segment's first point.
+            const std::vector<TracePoint>& points = trace.Segments().back();
+            const std::size_t from = change->newSegment || change->from == 0 ? change->from : change->from - 1;
+            const std::int64_t fromMs = points[std::min(from, points.size() - 1)].utcMs;
+            linesFromMs_ = linesFromMs_ ? std::min(*linesFromMs_, fromMs) : fromMs;
+        }
         Trim();
         UpdateValues();
     }
@@ -122,7 +166,11 @@ void TrendView::Trim()
     for (SensorTrace& trace : traces_) {
         const auto& segments = trace.Segments();
         if (!segments.empty() && segments.front().front().utcMs < dropWhenOlderThan) {
-            trace.DropBefore(keepFrom);
+            const SensorTrace::Dropped dropped = trace.DropBefore(keepFrom);
+            if (dropped.segments > 0 || dropped.points > 0) {
+                // The line may have entered the plot from a point now gone.
+                allDamaged_ = true;
+            }
         }
     }
 }

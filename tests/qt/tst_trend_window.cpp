@@ -16,6 +16,7 @@
 #include "support/TestEnv.h"
 #include "trend/CsvExport.h"
 #include "trend/TrendStore.h"
+#include "trend/qt/QtChartCanvas.h"
 #include "trend/qt/TrendWindow.h"
 #include "ui/VexmoorDlg.h"
 
@@ -26,6 +27,8 @@
 #include <QMenu>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -73,6 +76,13 @@ void FeedHealthy(TrendStore& store, int count, int& index)
     }
 }
 
+// Where the time axis ends for the newest reading at `ms`: rounded up to the
+// view's step.
+std::int64_t AxisEnd(std::int64_t ms)
+{
+    return (ms + TrendView::kEndStepMs - 1) / TrendView::kEndStepMs * TrendView::kEndStepMs;
+}
+
 const std::deque<std::vector<TracePoint>>& Segments(const TrendWindow& window, int channel)
 {
     return window.View().Traces()[channel == 1 ? 0 : 1].Segments();
@@ -102,6 +112,32 @@ int PixelsOf(TrendWindow& window, ChartColor color, int tolerance = 0)
         }));
     }
     return count;
+}
+
+// The parts of a widget its paint events were for.
+class PaintRecorder final : public QObject {
+public:
+    explicit PaintRecorder(QWidget& widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject* /*object*/, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            rects.push_back(static_cast<QPaintEvent*>(event)->rect());
+        }
+        return false;
+    }
+    std::vector<QRect> rects;
+};
+
+// The chart drawn whole, afresh, as a window of the chart area's size would.
+QImage DrawnAfresh(TrendWindow& window)
+{
+    QWidget& area = *window.ChartArea();
+    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setFont(area.font());
+    trend::qt::QtChartCanvas canvas(painter);
+    window.View().Draw(canvas, ChartRect{0.0, 0.0, double(area.width()), double(area.height())});
+    return image.convertToFormat(QImage::Format_RGB32);
 }
 
 void MovePointer(QWidget& widget, QPointF at)
@@ -239,8 +275,8 @@ void TrendWindowTest::plotsEachSensorWithGapsAndFollowsLive()
                                                                {kStartMs + 2000, 21.0 + 0.01 * 2},
                                                                {kStartMs + 4000, 21.0 + 0.01 * 4}}));
     const ChartLayout* layout = &*window.ChartArea()->LastLayout();
-    QCOMPARE(layout->time.toMs, kStartMs + 5000);
-    QCOMPARE(layout->time.fromMs, kStartMs + 5000 - kRecentSpanMs);
+    QCOMPARE(layout->time.toMs, AxisEnd(kStartMs + 5000));
+    QCOMPARE(layout->time.fromMs, AxisEnd(kStartMs + 5000) - kRecentSpanMs);
     QVERIFY(layout->values.low <= 21.0 && layout->values.high >= 23.05);
     // The chart fills its area, and both lines are on the screen in their colours.
     QCOMPARE(layout->bounds.width, double(window.ChartArea()->width()));
@@ -255,8 +291,6 @@ void TrendWindowTest::plotsEachSensorWithGapsAndFollowsLive()
     QCOMPARE(Segments(window, 1).size(), std::size_t{2});
     QCOMPARE(Segments(window, 2).size(), std::size_t{1});
     QCOMPARE(Segments(window, 1)[1], (std::vector<TracePoint>{{kStartMs + 8000, 22.0}}));
-    // Live: the view follows the newest reading.
-    QTRY_COMPARE(window.ChartArea()->LastLayout()->time.toMs, kStartMs + 8000);
 
     // A pause between runs: a gap in both lines.
     clock.nextMs += 60000;
@@ -264,12 +298,15 @@ void TrendWindowTest::plotsEachSensorWithGapsAndFollowsLive()
     FeedHealthy(store, 4, index);
     QCOMPARE(Segments(window, 1).size(), std::size_t{3});
     QCOMPARE(Segments(window, 2).size(), std::size_t{2});
+    // Live: the painted axis follows the newest reading.
+    QVERIFY(AxisEnd(store.Readings().back().time.utcMs) > AxisEnd(kStartMs + 8000));
+    QTRY_COMPARE(window.ChartArea()->LastLayout()->time.toMs, AxisEnd(store.Readings().back().time.utcMs));
 
     // Twenty minutes later only the last ten (and at most a minute more)
     // are kept for drawing; the store keeps everything.
     FeedHealthy(store, 1200, index);
     const std::int64_t newest = store.Readings().back().time.utcMs;
-    QTRY_COMPARE(window.ChartArea()->LastLayout()->time.toMs, newest);
+    QTRY_COMPARE(window.ChartArea()->LastLayout()->time.toMs, AxisEnd(newest));
     for (int channel = 1; channel <= 2; ++channel) {
         QCOMPARE(Segments(window, channel).size(), std::size_t{1});
         QVERIFY(Segments(window, channel)[0][0].utcMs >= newest - kRecentSpanMs - 60000);
@@ -288,11 +325,17 @@ void TrendWindowTest::aTickRepaintsTheChartOnce()
         rig.dialog.OnCommand(res::IDC_START);
         rig.dialog.KillTimer(kPollTimerId);  // ticks by hand
         QTRY_VERIFY(trend.ChartArea()->Paints() > 0);
+        // A minute of readings: the temperature axis settles.
+        for (int i = 0; i < 60; ++i) {
+            simClock.Advance(1000);
+            rig.dialog.OnTimer(kPollTimerId);
+        }
         for (int i = 0; i < 3; ++i) {
             QApplication::processEvents();
         }
+        PaintRecorder recorder(*trend.ChartArea());
         // Each decoded tick: one reading, one repaint of the chart.
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 10; ++i) {
             const std::uint64_t before = trend.ChartArea()->Paints();
             const std::size_t readings = rig.store.Readings().size();
             simClock.Advance(1000);
@@ -303,6 +346,16 @@ void TrendWindowTest::aTickRepaintsTheChartOnce()
             }
             QCOMPARE(trend.ChartArea()->Paints(), before + 1);
         }
+        // The axis moves once in ten ticks (and then all is drawn again);
+        // otherwise only the end of the lines is: a strip at the right.
+        const int width = trend.ChartArea()->width();
+        const auto narrow = std::count_if(recorder.rects.begin(), recorder.rects.end(),
+                                          [&](const QRect& r) { return r.width() < width / 8; });
+        QVERIFY2(narrow >= 8, qPrintable(QStringLiteral("%1 of %2 repaints were narrow").arg(narrow).arg(recorder.rects.size())));
+        // And what is on the screen is the chart as drawn afresh.
+        const QImage shown = trend.ChartArea()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown, DrawnAfresh(trend));
+
         // Nothing new: nothing repainted.
         const std::uint64_t idle = trend.ChartArea()->Paints();
         QTest::qWait(50);
@@ -372,7 +425,8 @@ void TrendWindowTest::wholeSessionShowsEverythingKept()
     FeedHealthy(store, 36000, index);
     QCOMPARE(store.Readings().size(), std::size_t{5000});
     QCOMPARE(window.View().Time().fromMs, store.Readings().front().time.utcMs);
-    QCOMPARE(window.View().Time().toMs, store.Readings().back().time.utcMs);
+    // (Slots of 8 s here: the end still goes by the 10-s step.)
+    QCOMPARE(window.View().Time().toMs, AxisEnd(store.Readings().back().time.utcMs));
     for (int channel = 1; channel <= 2; ++channel) {
         QVERIFY(PointCount(window, channel) > 0);
         QVERIFY(PointCount(window, channel) <= 2 * kMaxSessionSlots + 2);

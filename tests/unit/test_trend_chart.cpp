@@ -411,7 +411,9 @@ TEST(TrendChartDrawing, NoReadingsOneReadingAndAConstantTemperature)
         for (ChartPoint p : lines[0].points) {
             EXPECT_DOUBLE_EQ(p.y, layout.plot.top + layout.plot.height / 2.0);
         }
-        EXPECT_DOUBLE_EQ(lines[0].points.back().x, layout.plot.Right());
+        // The newest reading at 38 s; the axis ends at the next 10 s.
+        EXPECT_EQ(layout.time.toMs, kT0 + 40000);
+        EXPECT_DOUBLE_EQ(lines[0].points.back().x, layout.X(kT0 + 38000));
         EXPECT_TRUE(canvas.HasText("21.0") && canvas.HasText("21.2") && canvas.HasText("22.0"));
     }
 }
@@ -436,11 +438,14 @@ TEST(TrendChartDrawing, EightDaysOnTheWholeSessionView)
     view.Draw(canvas, bounds);
 
     EXPECT_EQ(layout.time.fromMs, kLocalMidnight);
-    // A tick each local midnight, labelled with the date.
+    // The end rounded up to the session's slot (1024 s here): just past the
+    // last midnight. A tick each local midnight, labelled with the date.
+    EXPECT_GE(layout.time.toMs, kLocalMidnight + 8 * kDayMs);
+    EXPECT_LT(layout.time.toMs, kLocalMidnight + 8 * kDayMs + 1024000);
     EXPECT_EQ(layout.timeStepMs, kDayMs);
     EXPECT_EQ(Labels(layout.timeTicks), (std::vector<std::string>{"12-10 00:00", "12-11 00:00", "12-12 00:00",
                                                                   "12-13 00:00", "12-14 00:00", "12-15 00:00",
-                                                                  "12-16 00:00", "12-17 00:00"}));
+                                                                  "12-16 00:00", "12-17 00:00", "12-18 00:00"}));
     // 20..24 °C with room: 19 to 25.
     EXPECT_EQ(layout.values.low, 19.0);
     EXPECT_EQ(layout.values.high, 25.0);
@@ -587,7 +592,7 @@ TEST(TrendChartReadout, LabelFollowsThePointerInsideTheChart)
     EXPECT_GT(box.top, early->pointer.y);
     EXPECT_GE(box.width, canvas.MeasureText("Sensor1: no valid reading").width);
     EXPECT_GE(box.height, 3 * kLineHeight);
-    const auto corner = view.ReadoutAt(layout, {layout.plot.Right() - 1.0, layout.plot.Bottom() - 1.0});
+    const auto corner = view.ReadoutAt(layout, {layout.X(kT0 + 2300), layout.plot.Bottom() - 1.0});
     ASSERT_TRUE(corner.has_value());
     EXPECT_EQ(corner->lines[1], "Sensor1: 21.625 °C");
     const ChartRect flipped = ReadoutBox(canvas, layout, *corner);
@@ -613,7 +618,7 @@ TEST(TrendChartReadout, LabelFollowsThePointerInsideTheChart)
     view.SetSpan(TrendSpan::WholeSession);
     rig.Add(kT0 + 2 * kDayMs, 1, ReplyOutcome::Valid, 21.0);
     const ChartLayout wide = view.Layout(canvas, kBounds);
-    const auto dated = view.ReadoutAt(wide, {wide.plot.Right(), wide.plot.top + 1.0});
+    const auto dated = view.ReadoutAt(wide, {wide.X(kT0 + 2 * kDayMs), wide.plot.top + 1.0});
     ASSERT_TRUE(dated.has_value());
     EXPECT_EQ(dated->lines[0], "12-12 14:00:00");
     EXPECT_EQ(dated->lines[1], "Sensor1: 21 °C");
@@ -630,7 +635,7 @@ TEST(TrendViewState, FollowsTheStoreAndSaysOnceWhatChanged)
     EXPECT_EQ(changes, 1);
     rig.Add(kT0 + 1000, 2, ReplyOutcome::NoSensor);
     EXPECT_EQ(changes, 2);  // a failure moves the time axis too
-    EXPECT_EQ(view.Time().toMs, kT0 + 1000);
+    EXPECT_EQ(view.Time().toMs, kT0 + 10000);  // the newest, rounded up to 10 s
     EXPECT_EQ(view.UtcOffsetSec(), kOffset);
 
     view.SetSpan(TrendSpan::WholeSession);
@@ -656,6 +661,50 @@ TEST(TrendViewState, FollowsTheStoreAndSaysOnceWhatChanged)
     }
     EXPECT_GE(view.Traces()[0].Segments().front().front().utcMs, kT0 + 1400000 - kRecentSpanMs - 60000);
     EXPECT_EQ(view.Updates(), 702u);
+}
+
+TEST(TrendViewState, SaysWhatNeedsDrawingAgain)
+{
+    using enum ReplyOutcome;
+    using Redraw = TrendView::Redraw;
+    Rig rig;
+    rig.Add(kT0, 1, Valid, 21.0);
+    rig.Add(kT0 + 1000, 2, Valid, 23.0);
+    TrendView view(rig.store);
+    EXPECT_EQ(view.Damaged().what, Redraw::All);  // never drawn
+    view.MarkDrawn();
+    EXPECT_EQ(view.Damaged().what, Redraw::Nothing);
+
+    struct Step {
+        const char* name;
+        std::int64_t ms;
+        std::uint8_t channel;
+        ReplyOutcome outcome;
+        double celsius;
+        TrendView::Damage damage;
+    };
+    const Step steps[] = {
+        {"a reading within the axis's step: the line from the point before on", 2000, 1, Valid, 21.5,
+         {Redraw::LinesFrom, kT0}},
+        {"a reply without a valid reading: nothing to draw", 3000, 2, NoSensor, 0.0, {Redraw::Nothing, 0}},
+        {"after a gap: only the new point", 5000, 2, Valid, 23.0, {Redraw::LinesFrom, kT0 + 5000}},
+        {"a reading that widens the temperature axis: all", 6000, 1, Valid, 30.0, {Redraw::All, 0}},
+        {"past the axis's step, the axis moves: all", 10001, 2, Valid, 23.0, {Redraw::All, 0}},
+    };
+    for (const Step& step : steps) {
+        rig.Add(kT0 + step.ms, step.channel, step.outcome, step.celsius);
+        EXPECT_EQ(view.Damaged(), step.damage) << step.name;
+        view.MarkDrawn();
+    }
+    // Two readings before the window draws: sensor 1 starts a new line at
+    // 12 s (6 s after its last), sensor 2's goes on from 10.001 s; the
+    // earlier change counts.
+    rig.Add(kT0 + 12000, 1, Valid, 30.0);
+    rig.Add(kT0 + 13000, 2, Valid, 23.0);
+    EXPECT_EQ(view.Damaged(), (TrendView::Damage{Redraw::LinesFrom, kT0 + 10001}));
+    view.MarkDrawn();
+    view.SetSpan(TrendSpan::WholeSession);
+    EXPECT_EQ(view.Damaged().what, Redraw::All);
 }
 
 TEST(TrendViewState, EndsItsSubscriptionWhenItGoes)

@@ -80,11 +80,20 @@ void QtChartCanvas::Widened(const ChartPen& pen, Draw draw)
 
 void QtChartCanvas::FillRect(const ChartRect& rect, ChartColor color)
 {
+    if (Outside(ToQRect(rect))) {
+        return;
+    }
     painter_.fillRect(ToQRect(rect), ToQColor(color));
 }
 
 void QtChartCanvas::DrawLine(ChartPoint from, ChartPoint to, const ChartPen& pen)
 {
+    const double room = pen.width + 1.0;
+    if (Outside(QRectF(QPointF(std::min(from.x, to.x), std::min(from.y, to.y)),
+                       QPointF(std::max(from.x, to.x), std::max(from.y, to.y)))
+                    .adjusted(-room, -room, room, room))) {
+        return;
+    }
     UsePen(pen);
     if (from.y == to.y || from.x != to.x) {
         Widened(pen, [&] { painter_.drawLine(QPointF(from.x, from.y), QPointF(to.x, to.y)); });
@@ -125,18 +134,29 @@ ChartTextSize QtChartCanvas::MeasureText(std::string_view text)
 
 void QtChartCanvas::DrawText(ChartPoint topLeft, std::string_view text, ChartColor color)
 {
+    const ChartTextCache::Entry& entry = cache_.Get(text, painter_.font());
+    if (Outside(QRectF(topLeft.x, topLeft.y, entry.size.width, entry.size.height).adjusted(-2, -2, 2, 2))) {
+        return;
+    }
     painter_.setPen(ToQColor(color));
-    painter_.drawStaticText(QPointF(topLeft.x, topLeft.y), cache_.Get(text, painter_.font()).text);
+    painter_.drawStaticText(QPointF(topLeft.x, topLeft.y), entry.text);
 }
 
 void QtChartCanvas::SetClip(const ChartRect& rect)
 {
-    painter_.setClipRect(ToQRect(rect));
+    // Within whatever clip the painter came with, which ClearClip restores.
+    ClearClip();
+    painter_.save();
+    clipped_ = true;
+    painter_.setClipRect(ToQRect(rect), painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
 }
 
 void QtChartCanvas::ClearClip()
 {
-    painter_.setClipping(false);
+    if (clipped_) {
+        painter_.restore();
+        clipped_ = false;
+    }
 }
 
 } // namespace vexmoor::trend::qt

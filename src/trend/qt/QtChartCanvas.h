@@ -41,6 +41,9 @@ public:
     // `painter` must be active, and outlive the canvas; so must `cache`,
     // which the canvas uses for its texts (one of its own when null).
     explicit QtChartCanvas(QPainter& painter, ChartTextCache* cache = nullptr);
+    ~QtChartCanvas() override { ClearClip(); }
+    QtChartCanvas(const QtChartCanvas&) = delete;
+    QtChartCanvas& operator=(const QtChartCanvas&) = delete;
 
     void FillRect(const ChartRect& rect, ChartColor color) override;
     void DrawLine(ChartPoint from, ChartPoint to, const ChartPen& pen) override;
@@ -49,6 +52,10 @@ public:
     void DrawText(ChartPoint topLeft, std::string_view text, ChartColor color) override;
     void SetClip(const ChartRect& rect) override;
     void ClearClip() override;
+
+    // Only `rect` will be shown (the painter is clipped to it): drawing that
+    // lies wholly outside it is skipped rather than clipped away.
+    void DrawOnlyInside(const QRectF& rect) { inside_ = rect; }
 
 private:
     void UsePen(const ChartPen& pen);
@@ -59,6 +66,10 @@ private:
     std::optional<ChartTextCache> ownCache_;
     ChartTextCache& cache_;
     QVector<QPointF> points_;  // kept between polylines, so each does not allocate
+    bool clipped_ = false;     // SetClip saved the painter's state
+    std::optional<QRectF> inside_;
+
+    bool Outside(const QRectF& box) const { return inside_ && !inside_->intersects(box); }
 };
 
 } // namespace vexmoor::trend::qt

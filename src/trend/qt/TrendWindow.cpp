@@ -11,10 +11,12 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace vexmoor::trend::qt {
@@ -28,7 +30,7 @@ QString ToQString(std::string_view text)
 
 } // namespace
 
-TrendChartWidget::TrendChartWidget(const TrendView& view, QWidget* parent) : QWidget(parent), view_(view)
+TrendChartWidget::TrendChartWidget(TrendView& view, QWidget* parent) : QWidget(parent), view_(view)
 {
     // The chart paints every pixel of its area itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -36,19 +38,68 @@ TrendChartWidget::TrendChartWidget(const TrendView& view, QWidget* parent) : QWi
     setMinimumSize(240, 160);
 }
 
-void TrendChartWidget::paintEvent(QPaintEvent* /*event*/)
+QRect TrendChartWidget::DamagedRect() const
+{
+    const TrendView::Damage damage = view_.Damaged();
+    if (damage.what == TrendView::Redraw::Nothing) {
+        return QRect();
+    }
+    if (damage.what == TrendView::Redraw::All || !layout_ || pointer_) {
+        return rect();
+    }
+    // From the first changed stroke to the plot's right end, with room for
+    // the pen, a dot and the two-pixel column the point falls into.
+    constexpr double kRoom = 6.0;
+    const ChartRect& plot = layout_->plot;
+    const double left = std::max(layout_->X(damage.fromMs), plot.left) - kRoom;
+    return QRectF(left, plot.top - kRoom, plot.Right() + kRoom - left, plot.height + 2 * kRoom)
+        .toAlignedRect()
+        .intersected(rect());
+}
+
+void TrendChartWidget::Refresh()
+{
+    const QRect damaged = DamagedRect();
+    if (!damaged.isEmpty()) {
+        update(damaged);
+    }
+}
+
+void TrendChartWidget::paintEvent(QPaintEvent* event)
 {
     ++paints_;
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    QRect redraw = DamagedRect();
+    if (image_.size() != pixels) {
+        image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image_.setDevicePixelRatio(ratio);
+        redraw = rect();
+    }
+    {
+        QPainter painter(&image_);
+        painter.setFont(font());
+        QtChartCanvas canvas(painter, &texts_);
+        const ChartRect bounds{0.0, 0.0, static_cast<double>(width()), static_cast<double>(height())};
+        layout_ = view_.Layout(canvas, bounds);
+        if (!redraw.isEmpty()) {
+            // Everything drawn again inside the damaged part only.
+            painter.setClipRect(redraw);
+            canvas.DrawOnlyInside(redraw);
+            DrawChart(canvas, *layout_, view_.Traces());
+        }
+    }
+    view_.MarkDrawn();
+
     QPainter painter(this);
     painter.setFont(font());
-    QtChartCanvas canvas(painter, &texts_);
-    const ChartRect bounds{0.0, 0.0, static_cast<double>(width()), static_cast<double>(height())};
-    layout_ = view_.Layout(canvas, bounds);
-    DrawChart(canvas, *layout_, view_.Traces());
+    painter.setClipRegion(event->region());
+    painter.drawImage(QPointF(0.0, 0.0), image_);
     readout_.reset();
     if (pointer_) {
         readout_ = view_.ReadoutAt(*layout_, *pointer_);
         if (readout_) {
+            QtChartCanvas canvas(painter, &texts_);
             DrawReadout(canvas, *layout_, *readout_);
         }
     }
@@ -75,9 +126,10 @@ void TrendChartWidget::leaveEvent(QEvent* /*event*/)
 TrendWindow::TrendWindow(TrendStore& store, QWidget* owner)
     : QWidget(owner, Qt::Window),
       view_(store, [this] {
-          // One repaint per change; Qt folds requests made before it paints.
+          // One repaint per change, of what changed; Qt folds requests made
+          // before it paints.
           if (chart_ != nullptr) {
-              chart_->update();
+              chart_->Refresh();
           }
       })
 {

@@ -11,6 +11,8 @@
 #include "trend/TrendView.h"
 #include "trend/qt/QtChartCanvas.h"
 
+#include <QImage>
+#include <QRect>
 #include <QWidget>
 
 #include <cstdint>
@@ -22,11 +24,16 @@ class QPushButton;
 namespace vexmoor::trend::qt {
 
 // The chart's area: paints the view, and the read-out under the pointer.
+// The chart is kept in an image between paints; a reading redraws only what
+// the view says changed (the end of the lines, while the axes stay).
 class TrendChartWidget final : public QWidget {
     Q_OBJECT
 
 public:
-    TrendChartWidget(const TrendView& view, QWidget* parent);
+    TrendChartWidget(TrendView& view, QWidget* parent);
+
+    // Asks for the repaint of what the view says changed.
+    void Refresh();
 
     // Inspection, for tests: paints so far, the layout and read-out of the last.
     std::uint64_t Paints() const { return paints_; }
@@ -39,8 +46,12 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    const TrendView& view_;
+    // The part of the widget to draw again for what changed; empty for nothing.
+    QRect DamagedRect() const;
+
+    TrendView& view_;
     ChartTextCache texts_;
+    QImage image_;  // the chart as last drawn, without the read-out
     std::optional<ChartPoint> pointer_;
     std::optional<ChartLayout> layout_;
     std::optional<ChartReadout> readout_;
