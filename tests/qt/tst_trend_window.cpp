@@ -29,6 +29,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -352,8 +353,14 @@ void TrendWindowTest::aTickRepaintsTheChartOnce()
         const auto narrow = std::count_if(recorder.rects.begin(), recorder.rects.end(),
                                           [&](const QRect& r) { return r.width() < width / 8; });
         QVERIFY2(narrow >= 8, qPrintable(QStringLiteral("%1 of %2 repaints were narrow").arg(narrow).arg(recorder.rects.size())));
-        // And what is on the screen is the chart as drawn afresh.
-        const QImage shown = trend.ChartArea()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // And what is on the screen (the window's backing store, not a fresh
+        // rendering of the widget) is the chart as drawn afresh.
+        QWidget& area = *trend.ChartArea();
+        const QPoint at = area.mapTo(&trend, QPoint(0, 0));
+        const QImage shown = trend.screen()
+                                 ->grabWindow(trend.winId(), at.x(), at.y(), area.width(), area.height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
         QCOMPARE(shown, DrawnAfresh(trend));
 
         // Nothing new: nothing repainted.

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QRegion>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -68,38 +69,31 @@ void TrendChartWidget::Refresh()
 void TrendChartWidget::paintEvent(QPaintEvent* event)
 {
     ++paints_;
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    QRect redraw = DamagedRect();
-    if (image_.size() != pixels) {
-        image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        image_.setDevicePixelRatio(ratio);
-        redraw = rect();
+    // A part asked for by the system (say, uncovered) while a change waits:
+    // what changed must be painted too, or the rest of the chart would stay
+    // as it was while the view counts it drawn.
+    const QRect damaged = DamagedRect();
+    const bool pending = !QRegion(damaged).subtracted(event->region()).isEmpty();
+    if (pending) {
+        update(damaged);
     }
-    {
-        QPainter painter(&image_);
-        painter.setFont(font());
-        QtChartCanvas canvas(painter, &texts_);
-        const ChartRect bounds{0.0, 0.0, static_cast<double>(width()), static_cast<double>(height())};
-        layout_ = view_.Layout(canvas, bounds);
-        if (!redraw.isEmpty()) {
-            // Everything drawn again inside the damaged part only.
-            painter.setClipRect(redraw);
-            canvas.DrawOnlyInside(redraw);
-            DrawChart(canvas, *layout_, view_.Traces());
-        }
-    }
-    view_.MarkDrawn();
 
     QPainter painter(this);
     painter.setFont(font());
-    painter.setClipRegion(event->region());
-    painter.drawImage(QPointF(0.0, 0.0), image_);
+    QtChartCanvas canvas(painter, &texts_);
+    // Everything drawn again, inside the part asked for only.
+    canvas.DrawOnlyInside(event->rect());
+    const ChartRect bounds{0.0, 0.0, static_cast<double>(width()), static_cast<double>(height())};
+    layout_ = view_.Layout(canvas, bounds);
+    DrawChart(canvas, *layout_, view_.Traces());
+    if (!pending) {
+        view_.MarkDrawn();
+    }
+
     readout_.reset();
     if (pointer_) {
         readout_ = view_.ReadoutAt(*layout_, *pointer_);
         if (readout_) {
-            QtChartCanvas canvas(painter, &texts_);
             DrawReadout(canvas, *layout_, *readout_);
         }
     }

@@ -11,7 +11,6 @@
 #include "trend/TrendView.h"
 #include "trend/qt/QtChartCanvas.h"
 
-#include <QImage>
 #include <QRect>
 #include <QWidget>
 
@@ -24,8 +23,8 @@ class QPushButton;
 namespace vexmoor::trend::qt {
 
 // The chart's area: paints the view, and the read-out under the pointer.
-// The chart is kept in an image between paints; a reading redraws only what
-// the view says changed (the end of the lines, while the axes stay).
+// A reading repaints only what the view says changed (the end of the lines,
+// while the axes stay); the window's backing store keeps the rest.
 class TrendChartWidget final : public QWidget {
     Q_OBJECT
 
@@ -51,7 +50,6 @@ private:
 
     TrendView& view_;
     ChartTextCache texts_;
-    QImage image_;  // the chart as last drawn, without the read-out
     std::optional<ChartPoint> pointer_;
     std::optional<ChartLayout> layout_;
     std::optional<ChartReadout> readout_;
