@@ -362,6 +362,21 @@ void TrendWindowTest::aTickRepaintsTheChartOnce()
                                  .toImage()
                                  .convertToFormat(QImage::Format_RGB32);
         QCOMPARE(shown, DrawnAfresh(trend));
+        // The same on the whole session after some more ticks.
+        trend.SetSpan(TrendSpan::WholeSession);
+        for (int i = 0; i < 15; ++i) {
+            simClock.Advance(1000);
+            rig.dialog.OnTimer(kPollTimerId);
+            QApplication::processEvents();
+        }
+        for (int j = 0; j < 3; ++j) {
+            QApplication::processEvents();
+        }
+        QCOMPARE(trend.screen()
+                     ->grabWindow(trend.winId(), at.x(), at.y(), area.width(), area.height())
+                     .toImage()
+                     .convertToFormat(QImage::Format_RGB32),
+                 DrawnAfresh(trend));
 
         // Nothing new: nothing repainted.
         const std::uint64_t idle = trend.ChartArea()->Paints();

@@ -109,17 +109,34 @@ void QtChartCanvas::DrawLine(ChartPoint from, ChartPoint to, const ChartPen& pen
 
 void QtChartCanvas::DrawPolyline(std::span<const ChartPoint> points, const ChartPen& pen)
 {
-    UsePen(pen);
-    points_.resize(static_cast<qsizetype>(points.size()));
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        points_[static_cast<qsizetype>(i)] = QPointF(points[i].x, points[i].y);
-    }
     // A line with a point every two pixels or closer is a summed-up one
     // (lows and highs per column) whose strokes already lie side by side:
     // one strand draws it, at half the cost.
     const auto [left, right] = std::minmax_element(points.begin(), points.end(),
                                                    [](ChartPoint a, ChartPoint b) { return a.x < b.x; });
     const bool dense = 2.0 * static_cast<double>(points.size()) >= right->x - left->x;
+    // Of a line that runs left to right, only the stretch across the part
+    // to be shown (and a point beyond each side).
+    std::size_t first = 0;
+    std::size_t last = points.size();
+    const bool leftToRight = std::is_sorted(points.begin(), points.end(),
+                                            [](ChartPoint a, ChartPoint b) { return a.x < b.x; });
+    if (inside_ && leftToRight) {
+        const double from = inside_->left() - pen.width - 1.0;
+        const double to = inside_->right() + pen.width + 1.0;
+        while (first + 1 < points.size() && points[first + 1].x < from) {
+            ++first;
+        }
+        while (last > first + 2 && points[last - 2].x > to) {
+            --last;
+        }
+        points = points.subspan(first, last - first);
+    }
+    UsePen(pen);
+    points_.resize(static_cast<qsizetype>(points.size()));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        points_[static_cast<qsizetype>(i)] = QPointF(points[i].x, points[i].y);
+    }
     if (dense) {
         painter_.drawPolyline(points_.constData(), static_cast<int>(points_.size()));
     } else {
