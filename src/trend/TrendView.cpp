@@ -78,6 +78,24 @@ TrendView::Damage TrendView::Damaged() const
     return Damage{Redraw::Nothing, 0};
 }
 
+std::optional<ChartRect> TrendView::DamagedArea(const ChartLayout& drawn) const
+{
+    const Damage damage = Damaged();
+    if (damage.what == Redraw::Nothing) {
+        return std::nullopt;
+    }
+    if (damage.what == Redraw::All) {
+        return drawn.bounds;
+    }
+    constexpr double kRoom = 6.0;
+    const ChartRect& plot = drawn.plot;
+    const double left = std::max(drawn.X(damage.fromMs), plot.left) - kRoom;
+    const double top = std::max(plot.top - kRoom, drawn.bounds.top);
+    const double right = std::min(plot.Right() + kRoom, drawn.bounds.Right());
+    const double bottom = std::min(plot.Bottom() + kRoom, drawn.bounds.Bottom());
+    return ChartRect{left, top, std::max(right - left, 0.0), std::max(bottom - top, 0.0)};
+}
+
 void TrendView::MarkDrawn()
 {
     allDamaged_ = false;

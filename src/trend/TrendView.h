@@ -76,6 +76,11 @@ public:
     std::uint64_t Updates() const { return updates_; }
 
     Damage Damaged() const;
+    // The part of a chart last laid out as `drawn` to paint again for what
+    // changed: nullopt for nothing, `drawn.bounds` for all, else a strip of
+    // the plot from the first changed stroke to its right end (with room for
+    // the pen, a dot and the column the point falls into).
+    std::optional<ChartRect> DamagedArea(const ChartLayout& drawn) const;
     // The window has drawn the chart as it is now.
     void MarkDrawn();
 

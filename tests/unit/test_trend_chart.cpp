@@ -702,9 +702,23 @@ TEST(TrendViewState, SaysWhatNeedsDrawingAgain)
     rig.Add(kT0 + 12000, 1, Valid, 30.0);
     rig.Add(kT0 + 13000, 2, Valid, 23.0);
     EXPECT_EQ(view.Damaged(), (TrendView::Damage{Redraw::LinesFrom, kT0 + 10001}));
+    // As an area of the chart: a strip from just before the stroke's start
+    // to the plot's right end, over the plot's height.
+    RecordingCanvas canvas;
+    const ChartLayout layout = view.Layout(canvas, kBounds);
+    const std::optional<ChartRect> strip = view.DamagedArea(layout);
+    ASSERT_TRUE(strip.has_value());
+    EXPECT_LT(strip->left, layout.X(kT0 + 10001));
+    EXPECT_GT(strip->left, layout.X(kT0 + 10001) - 10.0);
+    EXPECT_GE(strip->Right(), layout.plot.Right());
+    EXPECT_LE(strip->top, layout.plot.top);
+    EXPECT_GE(strip->Bottom(), layout.plot.Bottom());
+    EXPECT_LT(strip->width, layout.plot.width / 4.0);
     view.MarkDrawn();
+    EXPECT_EQ(view.DamagedArea(layout), std::nullopt);
     view.SetSpan(TrendSpan::WholeSession);
     EXPECT_EQ(view.Damaged().what, Redraw::All);
+    EXPECT_EQ(view.DamagedArea(layout), layout.bounds);
 }
 
 TEST(TrendViewState, EndsItsSubscriptionWhenItGoes)

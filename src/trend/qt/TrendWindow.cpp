@@ -41,21 +41,17 @@ TrendChartWidget::TrendChartWidget(TrendView& view, QWidget* parent) : QWidget(p
 
 QRect TrendChartWidget::DamagedRect() const
 {
-    const TrendView::Damage damage = view_.Damaged();
-    if (damage.what == TrendView::Redraw::Nothing) {
-        return QRect();
-    }
-    if (damage.what == TrendView::Redraw::All || !layout_ || pointer_) {
+    if (!layout_) {
         return rect();
     }
-    // From the first changed stroke to the plot's right end, with room for
-    // the pen, a dot and the two-pixel column the point falls into.
-    constexpr double kRoom = 6.0;
-    const ChartRect& plot = layout_->plot;
-    const double left = std::max(layout_->X(damage.fromMs), plot.left) - kRoom;
-    return QRectF(left, plot.top - kRoom, plot.Right() + kRoom - left, plot.height + 2 * kRoom)
-        .toAlignedRect()
-        .intersected(rect());
+    const std::optional<ChartRect> area = view_.DamagedArea(*layout_);
+    if (!area) {
+        return QRect();
+    }
+    if (pointer_) {
+        return rect();  // the read-out may change too
+    }
+    return QRectF(area->left, area->top, area->width, area->height).toAlignedRect().intersected(rect());
 }
 
 void TrendChartWidget::Refresh()
