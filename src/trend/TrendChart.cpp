@@ -54,17 +54,6 @@ ChartTextSize Measure(ChartCanvas& canvas, std::string_view text)
 
 } // namespace
 
-double ChartLayout::X(std::int64_t utcMs) const
-{
-    const double span = static_cast<double>(time.toMs - time.fromMs);
-    return plot.left + static_cast<double>(utcMs - time.fromMs) * plot.width / span;
-}
-
-double ChartLayout::Y(double celsius) const
-{
-    return plot.Bottom() - (celsius - values.low) * plot.height / (values.high - values.low);
-}
-
 std::int64_t ChartLayout::TimeAt(double x) const
 {
     if (plot.width <= 0.0 || x <= plot.left) {
@@ -208,7 +197,7 @@ ChartLayout LayOutChart(ChartCanvas& canvas, const ChartRect& bounds, TimeRange 
 
     // The legend, centred under the plot.
     const double legendTop = titleTop + lineHeight + 2 * kGap;
-    double legendWidth = kLegendSpacing * (nameSizes.size() - 1);
+    double legendWidth = kLegendSpacing * static_cast<double>(nameSizes.size() - 1);
     for (const ChartTextSize& size : nameSizes) {
         legendWidth += kLegendKeyLength + kGap + size.width;
     }

@@ -98,9 +98,17 @@ struct ChartLayout {
     std::array<ChartPoint, 2> legendKeyTo{};
     std::array<ChartLabel, 2> legendLabels;
 
-    // Device x of an instant, device y of a temperature.
-    double X(std::int64_t utcMs) const;
-    double Y(double celsius) const;
+    // Device x of an instant, device y of a temperature. (Inline: the lines
+    // map every point they draw.)
+    double X(std::int64_t utcMs) const
+    {
+        return plot.left + static_cast<double>(utcMs - time.fromMs) * plot.width /
+                               static_cast<double>(time.toMs - time.fromMs);
+    }
+    double Y(double celsius) const
+    {
+        return plot.Bottom() - (celsius - values.low) * plot.height / (values.high - values.low);
+    }
     // The instant at device x (the plot's ends outside it).
     std::int64_t TimeAt(double x) const;
     // Milliseconds per device pixel across the plot.
