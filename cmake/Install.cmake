@@ -6,11 +6,6 @@
 #                                       driver library that can open the
 #                                       instrument (lib/vexmoor/driver-choice.sh)
 #   bin/vexmoor-demo                    the program on the simulated instrument
-#   lib/vexmoor/plugins/libvexmoor_trend_window.so
-#                                       the trend window (Qt Charts): the
-#                                       program opens it from its bin/'s
-#                                       ../lib/vexmoor/plugins the first time
-#                                       the window is asked for
 #   lib/vexmoor/driver-choice.sh        the launcher's rule for the driver
 #                                       library, shared with scripts/start
 #   lib/vexmoor/driver/libftd2xx.so     Vexmoor's serial-port driver and
@@ -39,11 +34,6 @@ if(NOT TARGET app)
 endif()
 
 install(TARGETS app RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# Fixed, not CMAKE_INSTALL_LIBDIR: the program finds it as
-# ../${VEXMOOR_PLUGIN_FOLDER} from its own folder.
-install(TARGETS trend_window_plugin
-  LIBRARY DESTINATION ${VEXMOOR_PLUGIN_FOLDER}
-  RUNTIME DESTINATION ${VEXMOOR_PLUGIN_FOLDER})
 
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
   return()

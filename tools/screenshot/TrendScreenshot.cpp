@@ -1,6 +1,7 @@
 // Renders the trend window beside the main dialog, both running on the
 // simulated instrument for about ten minutes of readings (with a sensor
-// unplugged for a while and a pause between two runs), into a PNG file:
+// unplugged for a while and a pause between two runs), the pointer resting
+// on the chart with its read-out, into a PNG file:
 //
 //   vexmoor_trend_screenshot OUTPUT.png
 //
@@ -17,6 +18,7 @@
 #include "ui/VexmoorDlg.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 
@@ -117,6 +119,14 @@ int main(int argc, char* argv[])
             // Lets the chart lay itself out before it is drawn.
             for (int i = 0; i < 5; ++i) {
                 QApplication::processEvents();
+            }
+            // The pointer rests on the plot, two thirds of the way across.
+            if (const auto& layout = trend.ChartArea()->LastLayout()) {
+                const QPointF at(layout->plot.left + layout->plot.width * 2.0 / 3.0,
+                                 layout->plot.top + layout->plot.height / 3.0);
+                QMouseEvent move(QEvent::MouseMove, at, trend.ChartArea()->mapToGlobal(at), Qt::NoButton,
+                                 Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(trend.ChartArea(), &move);
             }
             return SideBySide(*host.Window(), trend);
         },
