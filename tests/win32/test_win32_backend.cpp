@@ -10,6 +10,7 @@
 #include "log/LogFormat.h"
 #include "platform/Clock.h"
 #include "platform/LibraryLoader.h"
+#include "platform/win32/LibrarySearch.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32Framework.h"
 #include "res/resource.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -648,6 +650,30 @@ TEST_F(Win32Backend, TabFollowsTheTemplateOrderSkippingDisabledControls)
                                     IDC_INTERVAL,   IDC_T2_CELSIUS, IDC_R2,            IDC_T2_FAHRENHEIT,
                                     IDC_DIFF,       IDC_CH2_ACTIVE, IDC_START};
     EXPECT_EQ(visited, expected);
+}
+
+// A library of the driver's name in the working folder (where the log goes,
+// often the documents folder) is not taken for the driver.
+TEST(Win32LibrarySearch, TheWorkingFolderIsNotSearched)
+{
+    test::ScopedWorkDir workDir;
+    const std::filesystem::path planted = workDir.Path() / "Ftd2xx.dll";
+    std::filesystem::copy_file(std::filesystem::path(VEXMOOR_TEST_SIM_D2XX), planted);
+    ASSERT_TRUE(platform::win32::KeepWorkingFolderOutOfLibrarySearch());
+
+    platform::SystemLibraryLoader loader;
+    const platform::ModuleHandle found = loader.Load(std::string(platform::D2xxLibraryFileName()));
+    wchar_t where[MAX_PATH] = {};
+    if (found != nullptr) {
+        ::GetModuleFileNameW(static_cast<HMODULE>(found), where, MAX_PATH);
+    }
+    EXPECT_EQ(found, nullptr) << "loaded from " << Narrow(where);
+    // The same file by its full name loads: what was refused was the place.
+    const HMODULE module = ::LoadLibraryW(planted.wstring().c_str());
+    EXPECT_NE(module, nullptr);
+    if (module != nullptr) {
+        ::FreeLibrary(module);
+    }
 }
 
 TEST_F(Win32Backend, ADisabledButtonSendsNoCommand)
