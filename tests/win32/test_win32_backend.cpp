@@ -698,3 +698,68 @@ TEST_F(Win32Backend, ADisabledButtonSendsNoCommand)
 }
 
 } // namespace
+
+namespace {
+
+// Messages sent to a window of this thread, of one kind, while it lives.
+class SentLog {
+public:
+    explicit SentLog(UINT message)
+    {
+        active = this;
+        wanted_ = message;
+        hook_ = ::SetWindowsHookExW(WH_CALLWNDPROC, Hook, nullptr, ::GetCurrentThreadId());
+    }
+    ~SentLog()
+    {
+        ::UnhookWindowsHookEx(hook_);
+        active = nullptr;
+    }
+    SentLog(const SentLog&) = delete;
+    SentLog& operator=(const SentLog&) = delete;
+
+    std::vector<CWPSTRUCT> sent;
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code == HC_ACTION && active != nullptr) {
+            const auto& message = *reinterpret_cast<const CWPSTRUCT*>(lParam);
+            if (message.message == active->wanted_) {
+                active->sent.push_back(message);
+            }
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline SentLog* active = nullptr;
+    UINT wanted_ = 0;
+    HHOOK hook_ = nullptr;
+};
+
+// Minimised, the dialog paints its icon: the background under it erased
+// with the paint's device context, the icon drawn. (A minimised window
+// today has no client area to paint and gets no paint message of its own;
+// the test sends one, as older systems did.)
+TEST_F(Win32Backend, MinimisedTheDialogPaintsItsIcon)
+{
+    MainDialogRig rig(framework);
+    SentLog erases(WM_ICONERASEBKGND);
+    bool iconic = false;
+    bool restored = false;
+    HWND window = nullptr;
+    RunModal(rig.dialog, [&](Win32DialogHost& host) {
+        window = host.Window();
+        ::ShowWindow(window, SW_MINIMIZE);
+        iconic = host.IsIconic();
+        ::SendMessageW(window, WM_PAINT, 0, 0);
+        ::ShowWindow(window, SW_RESTORE);
+        restored = !host.IsIconic();
+    });
+    EXPECT_TRUE(iconic);
+    EXPECT_TRUE(restored);
+    ASSERT_FALSE(erases.sent.empty());
+    EXPECT_EQ(erases.sent.front().hwnd, window);
+    EXPECT_NE(erases.sent.front().wParam, 0u);  // the paint's device context
+}
+
+} // namespace
