@@ -369,6 +369,23 @@ TEST_F(Win32Backend, ControlsTextsChecksAndEnabling)
     EXPECT_TRUE(found.Lines().empty()) << found.Joined();
 }
 
+// UpdateWindow paints what is invalid before it returns, not later from the
+// loop.
+TEST_F(Win32Backend, UpdateWindowPaintsAtOnce)
+{
+    test::ProbeDialog probe(framework);
+    bool invalidBefore = false;
+    bool invalidAfter = true;
+    RunModal(probe, [&](Win32DialogHost& host) {
+        ::InvalidateRect(host.Window(), nullptr, TRUE);
+        invalidBefore = ::GetUpdateRect(host.Window(), nullptr, FALSE) != FALSE;
+        probe.UpdateWindow();
+        invalidAfter = ::GetUpdateRect(host.Window(), nullptr, FALSE) != FALSE;
+    });
+    EXPECT_TRUE(invalidBefore);
+    EXPECT_FALSE(invalidAfter);
+}
+
 TEST_F(Win32Backend, TimersTickUntilKilled)
 {
     test::ProbeDialog probe(framework);
