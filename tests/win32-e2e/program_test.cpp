@@ -1,0 +1,284 @@
+// Vexmoor.exe end to end on the simulated instrument (the simulator's
+// Ftd2xx.dll beside it), driven from outside as a user would: its window
+// found by caption, controls read, buttons pressed, the interval typed, boxes
+// answered, the About box opened from the window menu, Escape pressed. The
+// log it writes must hold the same bytes as on Linux.
+
+#include "UserDriver.h"
+
+#include "res/resource.h"
+#include "sim/InstrumentModel.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vexmoor {
+namespace {
+
+using namespace win32e2e;
+using namespace res;
+
+const std::string kHeader = "Time      t1(C)      t2(C)     t1-t2(C)   R1 (Ohm)  R2 (Ohm)\r\r\n";
+const std::string kEndMarker = "end recording\r\r\n";
+// A record on the fixed readings below, after its time of day and space:
+// t1, t2, t1 - t2, R1, R2 in columns of 11.
+const std::string kRecordAfterTime = "+21.500    +23.004    -1.504     108.3810   108.9600   \r\n";
+
+// VEXMOOR_SIM's text for bytes: escaped unless printable, and never a bare
+// comma or backslash.
+std::string SimBytes(const std::vector<std::uint8_t>& bytes)
+{
+    std::string text;
+    for (std::uint8_t byte : bytes) {
+        if (byte >= 0x20 && byte < 0x7F && byte != ',' && byte != '\\') {
+            text.push_back(static_cast<char>(byte));
+            continue;
+        }
+        char escaped[5];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+        text += escaped;
+    }
+    return text;
+}
+
+// Fixed readings, sensor 1 then sensor 2, for half a minute of polling; so every
+// byte of the log but the times of day is known.
+std::string FixedReadings()
+{
+    std::string settings;
+    for (int reply = 0; reply < 30; ++reply) {
+        settings += settings.empty() ? "reply=" : ",reply=";
+        settings += SimBytes(reply % 2 == 0 ? sim::MakeReply(0x88, 108.381, 21.5) : sim::MakeReply(0x77, 108.96, 23.004));
+    }
+    return settings;
+}
+
+bool IsTimeOfDay(const std::string& line)
+{
+    auto digit = [&](std::size_t i) { return line[i] >= '0' && line[i] <= '9'; };
+    return line.size() > 9 && digit(0) && digit(1) && line[2] == ':' && digit(3) && digit(4) && line[5] == ':' &&
+           digit(6) && digit(7) && line[8] == ' ';
+}
+
+class ProgramOnTheSimulatedInstrument : public testing::Test {
+protected:
+    // Starts the program in the test's own folder and finds its window.
+    void Launch(const std::string& simSettings = "")
+    {
+        program_.emplace(ProgramUnderTest(), workDir_.Path(), simSettings);
+        ASSERT_TRUE(program_->Started()) << ProgramUnderTest().string() << ": error " << ::GetLastError();
+        dialog_ = FindDialog(program_->Id(), L"Vexmoor");
+        ASSERT_NE(dialog_, nullptr) << "no window with the caption \"Vexmoor\"";
+        // Start-up is over once the greeting (or the failure) is shown.
+        ASSERT_TRUE(WaitUntil([&] { return !ControlText(dialog_, IDC_DEVICE_STATUS).empty(); }));
+    }
+
+    void StartAndWaitForBothSensors()
+    {
+        ASSERT_TRUE(Press(dialog_, IDC_START));
+        ASSERT_TRUE(WaitUntil([&] {
+            return !ControlText(dialog_, IDC_T1_CELSIUS).empty() && !ControlText(dialog_, IDC_T2_CELSIUS).empty();
+        })) << "no readings of both sensors";
+    }
+
+    std::vector<std::string> LogLines() const
+    {
+        return test::LinesWithEnds(test::ReadFileBytes(workDir_.Path() / "U_z5data.txt"));
+    }
+
+    // Waits for at least `count` complete records after the header.
+    bool WaitForRecords(std::size_t count) const
+    {
+        return WaitUntil([&] {
+            const auto lines = LogLines();
+            return lines.size() >= count + 1 && lines.back().ends_with("\n");
+        });
+    }
+
+    // Answers the box with OK, as a click on it would.
+    void AnswerBox(const MessageBoxSeen& box)
+    {
+        ASSERT_TRUE(Press(box.window, IDOK));
+        ASSERT_TRUE(WaitUntil([&] { return Gone(box.window); })) << "the box stayed open";
+    }
+
+    void ExitAndExpectACleanEnd()
+    {
+        ASSERT_TRUE(Press(dialog_, IDC_EXIT));
+        const std::optional<DWORD> status = program_->WaitForExit();
+        ASSERT_TRUE(status.has_value()) << "the program did not end on Exit";
+        EXPECT_EQ(*status, 0u);
+    }
+
+    test::ScopedWorkDir workDir_;
+    std::optional<RunningProgram> program_;
+    HWND dialog_ = nullptr;
+};
+
+TEST_F(ProgramOnTheSimulatedInstrument, GreetsWithOnlyStartAndExitEnabledAndExits)
+{
+    Launch();
+    EXPECT_EQ(ControlText(dialog_, IDC_DEVICE_STATUS), L"Quorvantex Z5 v1.0  ") << "the greeting: 18 bytes, then spaces";
+    EXPECT_EQ(ControlText(dialog_, IDC_INTERVAL), L"1");
+    const struct {
+        int id;
+        bool enabled;
+    } buttons[] = {{IDC_START, true}, {IDC_STOP, false}, {IDC_EXIT, true}, {IDC_REC, false}, {IDC_END, false}};
+    for (const auto& button : buttons) {
+        EXPECT_EQ(ControlEnabled(dialog_, button.id), button.enabled) << "button " << button.id;
+    }
+    EXPECT_FALSE(Press(dialog_, IDC_STOP)) << "a disabled button cannot be pressed";
+    ExitAndExpectACleanEnd();
+    EXPECT_EQ(test::ReadFileBytes(workDir_.Path() / "U_z5data.txt"), "") << "no recording, nothing written";
+}
+
+TEST_F(ProgramOnTheSimulatedInstrument, ReadsBothSensorsAndRecordsTheSameBytesAsOnLinux)
+{
+    Launch(FixedReadings());
+    StartAndWaitForBothSensors();
+    EXPECT_EQ(ControlText(dialog_, IDC_T1_CELSIUS), L"+21.500   ");
+    EXPECT_EQ(ControlText(dialog_, IDC_T1_FAHRENHEIT), L"+70.700   ");
+    EXPECT_EQ(ControlText(dialog_, IDC_T2_CELSIUS), L"+23.004   ");
+    EXPECT_EQ(ControlText(dialog_, IDC_T2_FAHRENHEIT), L"+73.407   ");
+    EXPECT_FALSE(ControlEnabled(dialog_, IDC_START));
+    EXPECT_TRUE(ControlEnabled(dialog_, IDC_STOP));
+    // The channel read last is marked, alternately.
+    const bool firstMark = Checked(dialog_, IDC_CH1_ACTIVE);
+    EXPECT_TRUE(WaitUntil([&] { return Checked(dialog_, IDC_CH1_ACTIVE) != firstMark; }));
+    EXPECT_NE(Checked(dialog_, IDC_CH1_ACTIVE), Checked(dialog_, IDC_CH2_ACTIVE));
+
+    ASSERT_TRUE(Press(dialog_, IDC_REC));
+    EXPECT_TRUE(WaitUntil([&] { return ControlText(dialog_, IDC_RECORD_STATUS) == L"Recording..."; }));
+    ASSERT_TRUE(WaitForRecords(3));
+    ASSERT_TRUE(Press(dialog_, IDC_END));
+    EXPECT_TRUE(WaitUntil([&] { return ControlText(dialog_, IDC_RECORD_STATUS) == L" "; }))
+        << testing::PrintToString(ControlText(dialog_, IDC_RECORD_STATUS));
+    EXPECT_TRUE(ControlEnabled(dialog_, IDC_REC));
+    EXPECT_FALSE(ControlEnabled(dialog_, IDC_END));
+    ExitAndExpectACleanEnd();
+
+    const std::vector<std::string> log = LogLines();
+    ASSERT_GE(log.size(), 5u) << testing::PrintToString(log);
+    EXPECT_EQ(log.front(), kHeader);
+    EXPECT_EQ(log.back(), kEndMarker);
+    for (std::size_t i = 1; i + 1 < log.size(); ++i) {
+        ASSERT_TRUE(IsTimeOfDay(log[i])) << "record " << i << ": " << testing::PrintToString(log[i]);
+        EXPECT_EQ(log[i].substr(9), kRecordAfterTime) << "record " << i;
+    }
+}
+
+TEST_F(ProgramOnTheSimulatedInstrument, OpensTheAboutBoxFromTheWindowMenuWhileTheRecordingGoesOn)
+{
+    Launch(FixedReadings());
+    StartAndWaitForBothSensors();
+    ASSERT_TRUE(Press(dialog_, IDC_REC));
+    ASSERT_TRUE(WaitForRecords(1));
+
+    SystemCommand(dialog_, IDM_ABOUTBOX);
+    HWND about = FindDialog(program_->Id(), L"About Vexmoor", dialog_);
+    ASSERT_NE(about, nullptr) << "no About box owned by the window";
+    const std::vector<std::wstring> texts = ChildTexts(about);
+    for (const wchar_t* expected : {L"Vexmoor Version 1.0b", L"Copyright (C) 2026 The Vexmoor developers", L"OK"}) {
+        EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << "About box lacks a text";
+    }
+    EXPECT_FALSE(::IsWindowEnabled(dialog_)) << "the About box is modal";
+
+    // The timer keeps ticking behind the box: records go on being written.
+    const std::size_t before = LogLines().size();
+    EXPECT_TRUE(WaitUntil([&] { return LogLines().size() >= before + 2; }));
+    EXPECT_FALSE(Gone(about));
+
+    ASSERT_TRUE(Press(about, IDOK));
+    EXPECT_TRUE(WaitUntil([&] { return Gone(about); }));
+    EXPECT_TRUE(::IsWindowEnabled(dialog_));
+    ExitAndExpectACleanEnd();
+    EXPECT_EQ(LogLines().back(), kEndMarker) << "Exit ends the recording";
+}
+
+// An instrument that stops answering mid-recording: a box, then Start and
+// Stop disabled; Exit still closes the recording.
+struct InstrumentFault {
+    const char* name;
+    const char* simSettings;
+    const wchar_t* box;
+};
+
+class InstrumentFaults : public ProgramOnTheSimulatedInstrument,
+                         public testing::WithParamInterface<InstrumentFault> {};
+
+TEST_P(InstrumentFaults, ShowTheirBoxDisableStartAndStopAndExitStillEndsTheRecording)
+{
+    Launch(GetParam().simSettings);
+    StartAndWaitForBothSensors();
+    ASSERT_TRUE(Press(dialog_, IDC_REC));
+
+    const std::optional<MessageBoxSeen> box = WaitForMessageBox(program_->Id(), dialog_);
+    ASSERT_TRUE(box.has_value()) << "no box";
+    EXPECT_EQ(box->caption, L"Vexmoor");
+    EXPECT_EQ(box->text, GetParam().box);
+    AnswerBox(*box);
+
+    EXPECT_FALSE(ControlEnabled(dialog_, IDC_START));
+    EXPECT_FALSE(ControlEnabled(dialog_, IDC_STOP));
+    EXPECT_EQ(ControlText(dialog_, IDC_RECORD_STATUS), L"Recording...");
+    EXPECT_FALSE(MessageBoxOpen(program_->Id(), dialog_)) << "one box only";
+    ExitAndExpectACleanEnd();
+    const std::vector<std::string> log = LogLines();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.front(), kHeader);
+    EXPECT_EQ(log.back(), kEndMarker);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sim, InstrumentFaults,
+    testing::Values(InstrumentFault{"FallsSilent", "silent-after=6", L"Quorvantex, No Responding! Power OK?"},
+                    InstrumentFault{"ReadsFail", "read-fail-after=6", L"Quorvantex, No Present! USB Connected?"}),
+    [](const testing::TestParamInfo<InstrumentFault>& info) { return info.param.name; });
+
+TEST_F(ProgramOnTheSimulatedInstrument, RefusesExitUntilTheIntervalIsAWholeNumber)
+{
+    Launch();
+    for (const wchar_t* notAnInteger : {L"", L"abc", L"+0", L"1.5", L"7 s"}) {
+        ASSERT_TRUE(Type(dialog_, IDC_INTERVAL, notAnInteger));
+        ASSERT_TRUE(Press(dialog_, IDC_EXIT));
+        const std::optional<MessageBoxSeen> box = WaitForMessageBox(program_->Id(), dialog_);
+        ASSERT_TRUE(box.has_value()) << "no box for " << testing::PrintToString(std::wstring(notAnInteger));
+        EXPECT_EQ(box->caption, L"Vexmoor");
+        EXPECT_EQ(box->text, L"Please enter an integer.");
+        AnswerBox(*box);
+        EXPECT_FALSE(Gone(dialog_)) << "Exit went through with " << testing::PrintToString(std::wstring(notAnInteger));
+    }
+    ASSERT_TRUE(Type(dialog_, IDC_INTERVAL, L"7"));
+    ExitAndExpectACleanEnd();
+}
+
+TEST_F(ProgramOnTheSimulatedInstrument, EscapeDuringARecordingClosesTheWindowAndKeepsEveryRecord)
+{
+    Launch(FixedReadings());
+    StartAndWaitForBothSensors();
+    ASSERT_TRUE(Press(dialog_, IDC_REC));
+    ASSERT_TRUE(WaitForRecords(2));
+
+    PressKey(dialog_, VK_ESCAPE);
+    const std::optional<DWORD> status = program_->WaitForExit();
+    ASSERT_TRUE(status.has_value()) << "Escape did not close the window";
+    EXPECT_EQ(*status, 0u);
+
+    // Closed other than by Exit: no end marker, every record whole.
+    const std::vector<std::string> log = LogLines();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log.front(), kHeader);
+    for (std::size_t i = 1; i < log.size(); ++i) {
+        ASSERT_TRUE(IsTimeOfDay(log[i])) << "line " << i << ": " << testing::PrintToString(log[i]);
+        EXPECT_EQ(log[i].substr(9), kRecordAfterTime) << "line " << i;
+    }
+}
+
+} // namespace
+} // namespace vexmoor
