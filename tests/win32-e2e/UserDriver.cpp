@@ -1,5 +1,8 @@
 #include "UserDriver.h"
 
+#include <objbase.h>
+#include <shobjidl.h>
+
 #include <cwctype>
 #include <thread>
 
@@ -14,27 +17,6 @@ std::wstring ClassName(HWND window)
     wchar_t name[64] = {};
     const int length = ::GetClassNameW(window, name, 64);
     return std::wstring(name, length > 0 ? static_cast<std::size_t>(length) : 0);
-}
-
-// Visible top-level dialogs of the process.
-std::vector<HWND> ProcessDialogs(DWORD processId)
-{
-    struct Search {
-        DWORD processId;
-        std::vector<HWND> found;
-    } search{processId, {}};
-    ::EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(parameter);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(window, &owner);
-            if (owner == s.processId && ::IsWindowVisible(window) && ClassName(window) == kDialogClass) {
-                s.found.push_back(window);
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
 }
 
 // The environment of this process with VEXMOOR_SIM replaced, as a block.
@@ -67,6 +49,26 @@ std::wstring EnvironmentWith(const std::string& simSettings)
 
 } // namespace
 
+std::vector<HWND> ProcessDialogs(DWORD processId)
+{
+    struct Search {
+        DWORD processId;
+        std::vector<HWND> found;
+    } search{processId, {}};
+    ::EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(parameter);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            if (owner == s.processId && ::IsWindowVisible(window) && ClassName(window) == kDialogClass) {
+                s.found.push_back(window);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds patience)
 {
     const auto deadline = std::chrono::steady_clock::now() + patience;
@@ -79,14 +81,80 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds pati
     return true;
 }
 
-std::filesystem::path ProgramUnderTest()
+namespace {
+
+std::optional<std::filesystem::path> FromEnvironment(const wchar_t* name)
 {
-    if (const wchar_t* program = ::_wgetenv(L"VEXMOOR_E2E_PROGRAM"); program != nullptr && *program != L'\0') {
-        return program;
+    const wchar_t* value = ::_wgetenv(name);
+    if (value == nullptr || *value == L'\0') {
+        return std::nullopt;
     }
-    wchar_t self[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    return std::filesystem::path(self).parent_path() / L"simulated" / L"Vexmoor.exe";
+    return std::filesystem::path(value);
+}
+
+ProgramStart Installed(const wchar_t* shortcut, const wchar_t* folder)
+{
+    if (const auto startMenu = FromEnvironment(L"VEXMOOR_E2E_START_MENU")) {
+        // An unreadable shortcut starts nothing, and the test says so.
+        return ReadShortcut(*startMenu / shortcut).value_or(ProgramStart{*startMenu / shortcut, std::nullopt});
+    }
+    std::filesystem::path base;
+    if (const auto unpacked = FromEnvironment(L"VEXMOOR_E2E_FOLDER")) {
+        base = *unpacked;
+    } else {
+        wchar_t self[MAX_PATH] = {};
+        ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+        base = std::filesystem::path(self).parent_path();
+    }
+    return {base / folder / L"Vexmoor.exe", std::nullopt};
+}
+
+// Releases a COM interface when it goes.
+template <typename Interface>
+struct ComRef {
+    Interface* p = nullptr;
+    ~ComRef()
+    {
+        if (p != nullptr) {
+            p->Release();
+        }
+    }
+};
+
+} // namespace
+
+ProgramStart SimulatedProgram()
+{
+    return Installed(L"Vexmoor (simulated instrument).lnk", L"simulated");
+}
+
+ProgramStart ProgramOnTheSystemsDriver()
+{
+    return Installed(L"Vexmoor.lnk", L".");
+}
+
+std::optional<ProgramStart> ReadShortcut(const std::filesystem::path& link)
+{
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    std::optional<ProgramStart> start;
+    {
+        ComRef<IShellLinkW> shellLink;
+        ComRef<IPersistFile> file;
+        wchar_t target[MAX_PATH] = {};
+        wchar_t workDir[MAX_PATH] = {};
+        if (SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                         reinterpret_cast<void**>(&shellLink.p))) &&
+            SUCCEEDED(shellLink.p->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.p))) &&
+            SUCCEEDED(file.p->Load(link.c_str(), STGM_READ)) &&
+            SUCCEEDED(shellLink.p->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH)) &&
+            SUCCEEDED(shellLink.p->GetWorkingDirectory(workDir, MAX_PATH))) {
+            start = ProgramStart{target, *workDir != L'\0' ? std::optional<std::filesystem::path>(workDir) : std::nullopt};
+        }
+    }
+    if (SUCCEEDED(com)) {
+        ::CoUninitialize();
+    }
+    return start;
 }
 
 RunningProgram::RunningProgram(const std::filesystem::path& program, const std::filesystem::path& workDir,

@@ -30,10 +30,26 @@ inline constexpr std::chrono::milliseconds kPatience{30000};
 // Polls `done` until it holds or `patience` runs out; true when it held.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds patience = kPatience);
 
-// The program under test: from VEXMOOR_E2E_PROGRAM when set (the installed
-// copy, for the installer check), else the simulated/ folder beside this
-// test program (the program and the simulator's Ftd2xx.dll side by side).
-std::filesystem::path ProgramUnderTest();
+// How the program under test is started: the program, and the working
+// directory a shortcut gives it (none: the test picks one).
+struct ProgramStart {
+    std::filesystem::path program;
+    std::optional<std::filesystem::path> workDir;
+};
+
+// The program on the simulated instrument and the one on the system's
+// driver, laid out as installed: Vexmoor.exe, and a copy of it in
+// simulated\ beside the simulator's Ftd2xx.dll. Taken from
+// - the Start-menu folder VEXMOOR_E2E_START_MENU names: its shortcuts
+//   "Vexmoor (simulated instrument)" and "Vexmoor", target and "Start in"
+//   folder (the installer check);
+// - else the folder VEXMOOR_E2E_FOLDER names (the unpacked ZIP);
+// - else the copies beside this test program.
+ProgramStart SimulatedProgram();
+ProgramStart ProgramOnTheSystemsDriver();
+
+// A shortcut's target and working directory; nothing if it cannot be read.
+std::optional<ProgramStart> ReadShortcut(const std::filesystem::path& link);
 
 // A started program; ended (terminated if need be) when destroyed.
 class RunningProgram {
@@ -54,6 +70,9 @@ public:
 private:
     PROCESS_INFORMATION process_{};
 };
+
+// The visible top-level dialogs (class "#32770") of a process.
+std::vector<HWND> ProcessDialogs(DWORD processId);
 
 // A top-level window of process `processId` with class "#32770" (a dialog)
 // and this caption, visible; null if none appears within `patience`.

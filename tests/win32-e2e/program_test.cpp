@@ -66,13 +66,24 @@ bool IsTimeOfDay(const std::string& line)
            digit(6) && digit(7) && line[8] == ' ';
 }
 
-class ProgramOnTheSimulatedInstrument : public testing::Test {
+class VexmoorExe : public testing::Test {
 protected:
-    // Starts the program in the test's own folder and finds its window.
+    // Starts the program in the working directory its shortcut gives it, or
+    // else in the test's own folder.
+    void Start(const ProgramStart& start, const std::string& simSettings)
+    {
+        logPath_ = start.workDir.value_or(workDir_.Path()) / "U_z5data.txt";
+        // A log that is there already is appended to: only what this run
+        // adds is this test's.
+        logOffset_ = test::ReadFileBytes(logPath_).size();
+        program_.emplace(start.program, logPath_.parent_path(), simSettings);
+        ASSERT_TRUE(program_->Started()) << start.program.string() << ": error " << ::GetLastError();
+    }
+
+    // Starts the program on the simulated instrument and finds its window.
     void Launch(const std::string& simSettings = "")
     {
-        program_.emplace(ProgramUnderTest(), workDir_.Path(), simSettings);
-        ASSERT_TRUE(program_->Started()) << ProgramUnderTest().string() << ": error " << ::GetLastError();
+        Start(SimulatedProgram(), simSettings);
         dialog_ = FindDialog(program_->Id(), L"Vexmoor");
         ASSERT_NE(dialog_, nullptr) << "no window with the caption \"Vexmoor\"";
         // Start-up is over once the greeting (or the failure) is shown.
@@ -87,10 +98,8 @@ protected:
         })) << "no readings of both sensors";
     }
 
-    std::vector<std::string> LogLines() const
-    {
-        return test::LinesWithEnds(test::ReadFileBytes(workDir_.Path() / "U_z5data.txt"));
-    }
+    std::string LogBytes() const { return test::ReadFileBytes(logPath_).substr(logOffset_); }
+    std::vector<std::string> LogLines() const { return test::LinesWithEnds(LogBytes()); }
 
     // Waits for at least `count` complete records after the header.
     bool WaitForRecords(std::size_t count) const
@@ -117,11 +126,13 @@ protected:
     }
 
     test::ScopedWorkDir workDir_;
+    std::filesystem::path logPath_;
+    std::size_t logOffset_ = 0;
     std::optional<RunningProgram> program_;
     HWND dialog_ = nullptr;
 };
 
-TEST_F(ProgramOnTheSimulatedInstrument, GreetsWithOnlyStartAndExitEnabledAndExits)
+TEST_F(VexmoorExe, GreetsWithOnlyStartAndExitEnabledAndExits)
 {
     Launch();
     EXPECT_EQ(ControlText(dialog_, IDC_DEVICE_STATUS), L"Quorvantex Z5 v1.0  ") << "the greeting: 18 bytes, then spaces";
@@ -135,10 +146,42 @@ TEST_F(ProgramOnTheSimulatedInstrument, GreetsWithOnlyStartAndExitEnabledAndExit
     }
     EXPECT_FALSE(Press(dialog_, IDC_STOP)) << "a disabled button cannot be pressed";
     ExitAndExpectACleanEnd();
-    EXPECT_EQ(test::ReadFileBytes(workDir_.Path() / "U_z5data.txt"), "") << "no recording, nothing written";
+    EXPECT_EQ(LogBytes(), "") << "no recording, nothing written";
 }
 
-TEST_F(ProgramOnTheSimulatedInstrument, ReadsBothSensorsAndRecordsTheSameBytesAsOnLinux)
+// The copy without the simulator beside it finds no driver library on a
+// machine without the instrument maker's driver: it says so, and runs on
+// with Start disabled.
+TEST_F(VexmoorExe, OnTheSystemsDriverSaysWhenThereIsNone)
+{
+    Start(ProgramOnTheSystemsDriver(), "");
+    std::vector<std::wstring> boxes;
+    HWND dialog = nullptr;
+    // Each box answered as it comes, until the window shows its status.
+    ASSERT_TRUE(WaitUntil([&] {
+        for (HWND window : ProcessDialogs(program_->Id())) {
+            if (::GetDlgItem(window, IDC_DEVICE_STATUS) != nullptr) {
+                dialog = window;
+            } else if (::GetDlgItem(window, IDOK) != nullptr) {
+                const std::wstring text = ControlText(window, 0xFFFF);
+                if (Press(window, IDOK) && WaitUntil([&] { return Gone(window); })) {
+                    boxes.push_back(text);
+                }
+            }
+        }
+        return dialog != nullptr && !ControlText(dialog, IDC_DEVICE_STATUS).empty() &&
+               !MessageBoxOpen(program_->Id(), dialog);
+    })) << testing::PrintToString(boxes);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front(), L"Error: Can't Load ft8u245.dll");
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), L"No Quorvantex Z5"), boxes.end()) << testing::PrintToString(boxes);
+    EXPECT_EQ(ControlText(dialog, IDC_DEVICE_STATUS), L"No Quorvantex  !");
+    EXPECT_FALSE(ControlEnabled(dialog, IDC_START));
+    dialog_ = dialog;
+    ExitAndExpectACleanEnd();
+}
+
+TEST_F(VexmoorExe, ReadsBothSensorsAndRecordsTheSameBytesAsOnLinux)
 {
     Launch(FixedReadings());
     StartAndWaitForBothSensors();
@@ -173,7 +216,7 @@ TEST_F(ProgramOnTheSimulatedInstrument, ReadsBothSensorsAndRecordsTheSameBytesAs
     }
 }
 
-TEST_F(ProgramOnTheSimulatedInstrument, OpensTheAboutBoxFromTheWindowMenuWhileTheRecordingGoesOn)
+TEST_F(VexmoorExe, OpensTheAboutBoxFromTheWindowMenuWhileTheRecordingGoesOn)
 {
     Launch(FixedReadings());
     StartAndWaitForBothSensors();
@@ -209,7 +252,7 @@ struct InstrumentFault {
     const wchar_t* box;
 };
 
-class InstrumentFaults : public ProgramOnTheSimulatedInstrument,
+class InstrumentFaults : public VexmoorExe,
                          public testing::WithParamInterface<InstrumentFault> {};
 
 TEST_P(InstrumentFaults, ShowTheirBoxDisableStartAndStopAndExitStillEndsTheRecording)
@@ -241,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
                     InstrumentFault{"ReadsFail", "read-fail-after=6", L"Quorvantex, No Present! USB Connected?"}),
     [](const testing::TestParamInfo<InstrumentFault>& info) { return info.param.name; });
 
-TEST_F(ProgramOnTheSimulatedInstrument, RefusesExitUntilTheIntervalIsAWholeNumber)
+TEST_F(VexmoorExe, RefusesExitUntilTheIntervalIsAWholeNumber)
 {
     Launch();
     for (const wchar_t* notAnInteger : {L"", L"abc", L"+0", L"1.5", L"7 s"}) {
@@ -258,7 +301,7 @@ TEST_F(ProgramOnTheSimulatedInstrument, RefusesExitUntilTheIntervalIsAWholeNumbe
     ExitAndExpectACleanEnd();
 }
 
-TEST_F(ProgramOnTheSimulatedInstrument, EscapeDuringARecordingClosesTheWindowAndKeepsEveryRecord)
+TEST_F(VexmoorExe, EscapeDuringARecordingClosesTheWindowAndKeepsEveryRecord)
 {
     Launch(FixedReadings());
     StartAndWaitForBothSensors();
