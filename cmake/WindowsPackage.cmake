@@ -41,6 +41,10 @@ set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Vexmoor)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 
+# A 64-bit installer for a 64-bit program: it sees the 64-bit Program Files
+# and registry, and runs where no 32-bit Windows subsystem is installed.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_PACKAGE_NAME Vexmoor)
 set(CPACK_NSIS_DISPLAY_NAME Vexmoor)

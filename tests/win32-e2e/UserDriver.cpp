@@ -96,7 +96,7 @@ ProgramStart Installed(const wchar_t* shortcut, const wchar_t* folder)
 {
     if (const auto startMenu = FromEnvironment(L"VEXMOOR_E2E_START_MENU")) {
         // An unreadable shortcut starts nothing, and the test says so.
-        return ReadShortcut(*startMenu / shortcut).value_or(ProgramStart{*startMenu / shortcut, std::nullopt});
+        return ReadShortcut(*startMenu / shortcut).value_or(ProgramStart{*startMenu / shortcut, std::nullopt, true});
     }
     std::filesystem::path base;
     if (const auto unpacked = FromEnvironment(L"VEXMOOR_E2E_FOLDER")) {
@@ -148,7 +148,10 @@ std::optional<ProgramStart> ReadShortcut(const std::filesystem::path& link)
             SUCCEEDED(file.p->Load(link.c_str(), STGM_READ)) &&
             SUCCEEDED(shellLink.p->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH)) &&
             SUCCEEDED(shellLink.p->GetWorkingDirectory(workDir, MAX_PATH))) {
-            start = ProgramStart{target, *workDir != L'\0' ? std::optional<std::filesystem::path>(workDir) : std::nullopt};
+            start = ProgramStart{target, std::nullopt, true};
+            if (*workDir != L'\0') {
+                start->workDir = workDir;
+            }
         }
     }
     if (SUCCEEDED(com)) {

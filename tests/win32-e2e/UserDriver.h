@@ -35,6 +35,7 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds pati
 struct ProgramStart {
     std::filesystem::path program;
     std::optional<std::filesystem::path> workDir;
+    bool fromShortcut = false;
 };
 
 // The program on the simulated instrument and the one on the system's

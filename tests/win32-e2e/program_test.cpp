@@ -72,6 +72,11 @@ protected:
     // else in the test's own folder.
     void Start(const ProgramStart& start, const std::string& simSettings)
     {
+        // Installed, the program's folder is not writable: the shortcut must
+        // name a folder for the log.
+        if (start.fromShortcut) {
+            ASSERT_TRUE(start.workDir.has_value()) << "the shortcut has no \"Start in\" folder";
+        }
         logPath_ = start.workDir.value_or(workDir_.Path()) / "U_z5data.txt";
         // A log that is there already is appended to: only what this run
         // adds is this test's.
@@ -83,7 +88,7 @@ protected:
     // Starts the program on the simulated instrument and finds its window.
     void Launch(const std::string& simSettings = "")
     {
-        Start(SimulatedProgram(), simSettings);
+        ASSERT_NO_FATAL_FAILURE(Start(SimulatedProgram(), simSettings));
         dialog_ = FindDialog(program_->Id(), L"Vexmoor");
         ASSERT_NE(dialog_, nullptr) << "no window with the caption \"Vexmoor\"";
         // Start-up is over once the greeting (or the failure) is shown.
@@ -134,7 +139,7 @@ protected:
 
 TEST_F(VexmoorExe, GreetsWithOnlyStartAndExitEnabledAndExits)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     EXPECT_EQ(ControlText(dialog_, IDC_DEVICE_STATUS), L"Quorvantex Z5 v1.0  ") << "the greeting: 18 bytes, then spaces";
     EXPECT_EQ(ControlText(dialog_, IDC_INTERVAL), L"1");
     const struct {
@@ -154,7 +159,7 @@ TEST_F(VexmoorExe, GreetsWithOnlyStartAndExitEnabledAndExits)
 // with Start disabled.
 TEST_F(VexmoorExe, OnTheSystemsDriverSaysWhenThereIsNone)
 {
-    Start(ProgramOnTheSystemsDriver(), "");
+    ASSERT_NO_FATAL_FAILURE(Start(ProgramOnTheSystemsDriver(), ""));
     std::vector<std::wstring> boxes;
     HWND dialog = nullptr;
     // Each box answered as it comes, until the window shows its status.
@@ -183,8 +188,8 @@ TEST_F(VexmoorExe, OnTheSystemsDriverSaysWhenThereIsNone)
 
 TEST_F(VexmoorExe, ReadsBothSensorsAndRecordsTheSameBytesAsOnLinux)
 {
-    Launch(FixedReadings());
-    StartAndWaitForBothSensors();
+    ASSERT_NO_FATAL_FAILURE(Launch(FixedReadings()));
+    ASSERT_NO_FATAL_FAILURE(StartAndWaitForBothSensors());
     EXPECT_EQ(ControlText(dialog_, IDC_T1_CELSIUS), L"+21.500   ");
     EXPECT_EQ(ControlText(dialog_, IDC_T1_FAHRENHEIT), L"+70.700   ");
     EXPECT_EQ(ControlText(dialog_, IDC_T2_CELSIUS), L"+23.004   ");
@@ -218,8 +223,8 @@ TEST_F(VexmoorExe, ReadsBothSensorsAndRecordsTheSameBytesAsOnLinux)
 
 TEST_F(VexmoorExe, OpensTheAboutBoxFromTheWindowMenuWhileTheRecordingGoesOn)
 {
-    Launch(FixedReadings());
-    StartAndWaitForBothSensors();
+    ASSERT_NO_FATAL_FAILURE(Launch(FixedReadings()));
+    ASSERT_NO_FATAL_FAILURE(StartAndWaitForBothSensors());
     ASSERT_TRUE(Press(dialog_, IDC_REC));
     ASSERT_TRUE(WaitForRecords(1));
 
@@ -257,8 +262,8 @@ class InstrumentFaults : public VexmoorExe,
 
 TEST_P(InstrumentFaults, ShowTheirBoxDisableStartAndStopAndExitStillEndsTheRecording)
 {
-    Launch(GetParam().simSettings);
-    StartAndWaitForBothSensors();
+    ASSERT_NO_FATAL_FAILURE(Launch(GetParam().simSettings));
+    ASSERT_NO_FATAL_FAILURE(StartAndWaitForBothSensors());
     ASSERT_TRUE(Press(dialog_, IDC_REC));
 
     const std::optional<MessageBoxSeen> box = WaitForMessageBox(program_->Id(), dialog_);
@@ -286,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(VexmoorExe, RefusesExitUntilTheIntervalIsAWholeNumber)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     for (const wchar_t* notAnInteger : {L"", L"abc", L"+0", L"1.5", L"7 s"}) {
         ASSERT_TRUE(Type(dialog_, IDC_INTERVAL, notAnInteger));
         ASSERT_TRUE(Press(dialog_, IDC_EXIT));
@@ -303,8 +308,8 @@ TEST_F(VexmoorExe, RefusesExitUntilTheIntervalIsAWholeNumber)
 
 TEST_F(VexmoorExe, EscapeDuringARecordingClosesTheWindowAndKeepsEveryRecord)
 {
-    Launch(FixedReadings());
-    StartAndWaitForBothSensors();
+    ASSERT_NO_FATAL_FAILURE(Launch(FixedReadings()));
+    ASSERT_NO_FATAL_FAILURE(StartAndWaitForBothSensors());
     ASSERT_TRUE(Press(dialog_, IDC_REC));
     ASSERT_TRUE(WaitForRecords(2));
 
