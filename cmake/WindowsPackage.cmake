@@ -39,7 +39,6 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY Vexmoor)
 # removes) an older installation.
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Vexmoor)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 
 # A 64-bit installer for a 64-bit program: it sees the 64-bit Program Files
 # and registry, and runs where no 32-bit Windows subsystem is installed.
