@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,11 @@ struct InstrumentFault {
     const char* simSettings;
     const wchar_t* box;
 };
+
+void PrintTo(const InstrumentFault& fault, std::ostream* out)
+{
+    *out << fault.simSettings;
+}
 
 class InstrumentFaults : public VexmoorExe,
                          public testing::WithParamInterface<InstrumentFault> {};
