@@ -2,7 +2,9 @@
 // without the trend window and with it open: showing the last ten minutes
 // (its steady state: the oldest points leave as new ones come), and showing
 // the whole session of a day. Each tick is followed by the event processing
-// that paints what it changed. Also: the CSV text of a week of readings.
+// that paints what it changed. Also: opening the trend window on a day of
+// readings (made, shown, painted), drawing the chart once into an image, and
+// the CSV text of a week of readings.
 //
 // The instrument is the in-process simulation on a hand-moved clock; the
 // figures that matter are the differences between the tick variants.
@@ -16,6 +18,8 @@
 #include "sim/SimInstrument.h"
 #include "trend/CsvExport.h"
 #include "trend/TrendStore.h"
+#include "trend/TrendView.h"
+#include "trend/qt/QtChartCanvas.h"
 #include "trend/qt/TrendWindow.h"
 #include "ui/VexmoorDlg.h"
 
@@ -23,6 +27,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -61,6 +67,18 @@ void WaitExposed(QWidget& widget)
     }
 }
 
+// A day of readings at one reply a second, both sensors.
+void KeepADay(TrendStore& store, sim::ManualClock& simClock)
+{
+    DecodedReply reply;
+    reply.outcome = ReplyOutcome::Valid;
+    for (int i = 0; i < 86400; ++i) {
+        reply.celsius = 21.0 + 0.001 * (i % 1000);
+        store.OnReading(static_cast<std::uint8_t>(1 + i % 2), reply);
+        simClock.Advance(1000);
+    }
+}
+
 void TickInQtWindow(benchmark::State& state, Trend trend)
 {
     QTemporaryDir workDir;  // the dialog opens its log in the working directory
@@ -87,20 +105,14 @@ void TickInQtWindow(benchmark::State& state, Trend trend)
         WaitExposed(*host.Window());
         if (trend == Trend::WholeSessionOfADay) {
             // A day of readings kept before the window opens.
-            DecodedReply reply;
-            reply.outcome = ReplyOutcome::Valid;
-            for (int i = 0; i < 86400; ++i) {
-                reply.celsius = 21.0 + 0.001 * (i % 1000);
-                store.OnReading(static_cast<std::uint8_t>(1 + i % 2), reply);
-                simClock.Advance(1000);
-            }
+            KeepADay(store, simClock);
         }
         dialog.OnCommand(res::IDC_START);
         dialog.KillTimer(kPollTimerId);  // ticks by hand
         if (trend != Trend::Closed) {
             auto& window = trend::qt::ShowTrendWindow(*host.Window(), store);
             if (trend == Trend::WholeSessionOfADay) {
-                window.SetSpan(trend::qt::TrendWindow::Span::WholeSession);
+                window.SetSpan(TrendSpan::WholeSession);
             }
             WaitExposed(window);
         }
@@ -142,6 +154,66 @@ void BM_Tick_TrendOpen_WholeSessionOfADay(benchmark::State& state)
     TickInQtWindow(state, Trend::WholeSessionOfADay);
 }
 BENCHMARK(BM_Tick_TrendOpen_WholeSessionOfADay)->Unit(benchmark::kMicrosecond);
+
+// Opening the trend window over the main window with a day of readings kept:
+// made, shown and painted once; closed again outside the timing.
+void OpenTrendWindow(benchmark::State& state, TrendSpan span)
+{
+    sim::ManualClock simClock;
+    SimWallClock wallClock(simClock);
+    TrendStore store(wallClock);
+    KeepADay(store, simClock);
+    QWidget owner;
+    owner.setWindowTitle(QStringLiteral("Vexmoor"));
+    owner.show();
+    WaitExposed(owner);
+    std::uint64_t paints = 0;
+    for (auto _ : state) {
+        auto& window = trend::qt::ShowTrendWindow(owner, store);
+        window.SetSpan(span);
+        WaitExposed(window);
+        ProcessEvents();
+        paints += window.ChartArea()->Paints();
+        state.PauseTiming();
+        window.close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    if (paints < static_cast<std::uint64_t>(state.iterations())) {
+        state.SkipWithError("the trend window did not paint");
+    }
+}
+
+void BM_OpenTrendWindow_LastTenMinutesOfADay(benchmark::State& state)
+{
+    OpenTrendWindow(state, TrendSpan::LastTenMinutes);
+}
+BENCHMARK(BM_OpenTrendWindow_LastTenMinutesOfADay)->Unit(benchmark::kMillisecond);
+
+void BM_OpenTrendWindow_WholeSessionOfADay(benchmark::State& state)
+{
+    OpenTrendWindow(state, TrendSpan::WholeSession);
+}
+BENCHMARK(BM_OpenTrendWindow_WholeSessionOfADay)->Unit(benchmark::kMillisecond);
+
+// The chart of the whole session of a day drawn once into an image of the
+// window's chart size, without a window: the drawing alone.
+void BM_DrawChart_WholeSessionOfADay(benchmark::State& state)
+{
+    sim::ManualClock simClock;
+    SimWallClock wallClock(simClock);
+    TrendStore store(wallClock);
+    KeepADay(store, simClock);
+    TrendView view(store);
+    view.SetSpan(TrendSpan::WholeSession);
+    QImage image(740, 380, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        trend::qt::QtChartCanvas canvas(painter);
+        view.Draw(canvas, ChartRect{0.0, 0.0, 740.0, 380.0});
+    }
+}
+BENCHMARK(BM_DrawChart_WholeSessionOfADay)->Unit(benchmark::kMicrosecond);
 
 // Keeping one reading, with no window listening.
 void BM_StoreOneReading(benchmark::State& state)

@@ -1,9 +1,13 @@
-// The program's entry on Windows: the Windows API's own dialogs (no Qt),
-// then the application shell.
+// The program's entry on Windows: the Windows API's own dialogs (no Qt), the
+// trend of the readings with its window, then the application shell.
 
 #include "app/Vexmoor.h"
-#include "platform/win32/Win32Framework.h"
+#include "platform/Clock.h"
 #include "platform/win32/WinApi.h"
+#include "platform/win32/Win32Framework.h"
+#include "res/resource.h"
+#include "trend/TrendStore.h"
+#include "trend/win32/TrendWindow.h"
 
 #include <commctrl.h>
 
@@ -14,8 +18,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
 
+    // The readings of this run, kept while the program runs; the trend
+    // window shows them and follows them live.
+    vexmoor::platform::SystemClock clock;
+    vexmoor::TrendStore trend(clock);
+    vexmoor::trend::win32::TrendWindow trendWindow(trend);
+
     vexmoor::platform::win32::Win32Framework framework(instance);
-    vexmoor::CVexmoorApp app(framework);
+    framework.AddWindowMenuCommand(vexmoor::res::IDD_VEXMOOR_DIALOG, "&Trend...",
+                                   [&](HWND window) { trendWindow.Show(window); });
+    vexmoor::CVexmoorApp app(framework, &trend);
     app.InitInstance();
     return 0;
 }

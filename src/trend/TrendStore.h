@@ -67,6 +67,9 @@ public:
     // `listener` is called after each new reading has been kept.
     [[nodiscard]] Subscription Subscribe(Listener listener);
 
+    // The clock the readings are stamped by (for "now" while none is kept).
+    platform::Clock& WallClock() const { return clock_; }
+
 private:
     void Unsubscribe(std::uint64_t id);
 

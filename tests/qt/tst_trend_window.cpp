@@ -1,7 +1,8 @@
-// The trend window on Qt Charts: its place in the main dialog's window menu,
-// one window at a time, the plot (legend, axes, gaps, the ten-minute view and
-// the whole session), following the readings live (also while the About box
-// is open), and saving as CSV.
+// The trend window on Qt Widgets: its place in the main dialog's window menu,
+// one window at a time, the chart painted through QPainter (both sensors'
+// colours on the screen, one repaint per reading), the ten-minute view and
+// the whole session, the read-out under the pointer, following the readings
+// live (also while the About box is open), and saving as CSV.
 
 #include "QtTestSupport.h"
 
@@ -23,13 +24,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMenu>
+#include <QImage>
+#include <QMouseEvent>
 #include <QTemporaryDir>
-#include <QtCharts/QChart>
-#include <QtCharts/QDateTimeAxis>
-#include <QtCharts/QLegend>
-#include <QtCharts/QLegendMarker>
-#include <QtCharts/QLineSeries>
-#include <QtCharts/QValueAxis>
 #include <QtTest>
 
 #include <memory>
@@ -76,25 +73,41 @@ void FeedHealthy(TrendStore& store, int count, int& index)
     }
 }
 
+const std::deque<std::vector<TracePoint>>& Segments(const TrendWindow& window, int channel)
+{
+    return window.View().Traces()[channel == 1 ? 0 : 1].Segments();
+}
+
 int PointCount(const TrendWindow& window, int channel)
 {
     int count = 0;
-    for (const QLineSeries* segment : window.Segments(channel)) {
-        count += segment->count();
+    for (const std::vector<TracePoint>& segment : Segments(window, channel)) {
+        count += static_cast<int>(segment.size());
     }
     return count;
 }
 
-// The legend's entries as laid out (the layout runs from the event loop).
-QStringList VisibleLegend(QChart& chart)
+// Pixels of `color` in the chart as it is on the screen, give or take
+// `tolerance` in each channel (smoothed lines are partly blended with the
+// background; the chart's greys are far from its sensors' colours).
+int PixelsOf(TrendWindow& window, ChartColor color, int tolerance = 0)
 {
-    QStringList labels;
-    for (QLegendMarker* marker : chart.legend()->markers()) {
-        if (marker->isVisible()) {
-            labels << marker->label();
-        }
+    const QImage image = window.ChartArea()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        count += static_cast<int>(std::count_if(line, line + image.width(), [&](QRgb pixel) {
+            return std::abs(qRed(pixel) - color.red) <= tolerance && std::abs(qGreen(pixel) - color.green) <= tolerance &&
+                   std::abs(qBlue(pixel) - color.blue) <= tolerance;
+        }));
     }
-    return labels;
+    return count;
+}
+
+void MovePointer(QWidget& widget, QPointF at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, widget.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &move);
 }
 
 // The trend windows of `owner` on the screen.
@@ -136,6 +149,8 @@ private slots:
     void initTestCase();
     void windowMenuOpensOneTrendWindow();
     void plotsEachSensorWithGapsAndFollowsLive();
+    void aTickRepaintsTheChartOnce();
+    void showsTheValuesUnderThePointer();
     void wholeSessionShowsEverythingKept();
     void followsTheRunWhileTheAboutBoxIsOpen();
     void savesAsCsvAndReportsAFailure();
@@ -213,50 +228,130 @@ void TrendWindowTest::plotsEachSensorWithGapsAndFollowsLive()
     TrendWindow window(store);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(window.ChartArea()->LastLayout().has_value());
 
-    QCOMPARE(window.CurrentSpan(), TrendWindow::Span::LastTenMinutes);
+    QCOMPARE(window.CurrentSpan(), TrendSpan::LastTenMinutes);
     QCOMPARE(window.SpanChoice()->currentText(), QStringLiteral("Last 10 minutes"));
-    QTRY_COMPARE(VisibleLegend(*window.Chart()), (QStringList{"Sensor1", "Sensor2"}));
-    QCOMPARE(window.ValueAxis()->titleText(), QStringLiteral("°C"));
-    QCOMPARE(window.Segments(1).size(), std::size_t{1});
-    QCOMPARE(window.Segments(1)[0]->points(),
-             (QList<QPointF>{{double(kStartMs), 21.0}, {double(kStartMs + 2000), 21.02}, {double(kStartMs + 4000), 21.04}}));
-    QCOMPARE(window.TimeAxis()->max().toMSecsSinceEpoch(), kStartMs + 5000);
-    QCOMPARE(window.TimeAxis()->min().toMSecsSinceEpoch(), kStartMs + 5000 - TrendWindow::kRecentMs);
-    QVERIFY(window.ValueAxis()->min() <= 21.0 && window.ValueAxis()->max() >= 23.05);
+    QCOMPARE(window.SaveButton()->text(), QStringLiteral("Save as &CSV..."));
+    QCOMPARE(Segments(window, 1).size(), std::size_t{1});
+    // As FeedHealthy makes them: 21 °C plus a hundredth per reading.
+    QCOMPARE(Segments(window, 1)[0], (std::vector<TracePoint>{{kStartMs, 21.0 + 0.01 * 0},
+                                                               {kStartMs + 2000, 21.0 + 0.01 * 2},
+                                                               {kStartMs + 4000, 21.0 + 0.01 * 4}}));
+    const ChartLayout* layout = &*window.ChartArea()->LastLayout();
+    QCOMPARE(layout->time.toMs, kStartMs + 5000);
+    QCOMPARE(layout->time.fromMs, kStartMs + 5000 - kRecentSpanMs);
+    QVERIFY(layout->values.low <= 21.0 && layout->values.high >= 23.05);
+    // The chart fills its area, and both lines are on the screen in their colours.
+    QCOMPARE(layout->bounds.width, double(window.ChartArea()->width()));
+    QVERIFY(PixelsOf(window, chart_style::kSensorPens[0].color, 64) > 10);
+    QVERIFY(PixelsOf(window, chart_style::kSensorPens[1].color, 64) > 10);
 
     // Sensor 1 has no sensor once: a gap in its line only, the next point
-    // alone on a line of its own (shown as a dot) until more follow.
+    // alone on a segment of its own (drawn as a dot) until more follow.
     store.OnReading(1, Reply(ReplyOutcome::NoSensor));
     store.OnReading(2, Reply(ReplyOutcome::Valid, 23.5));
     store.OnReading(1, Reply(ReplyOutcome::Valid, 22.0));
-    QCOMPARE(window.Segments(1).size(), std::size_t{2});
-    QCOMPARE(window.Segments(2).size(), std::size_t{1});
-    QCOMPARE(window.Segments(1)[1]->points(), (QList<QPointF>{{double(kStartMs + 8000), 22.0}}));
-    QVERIFY(window.Segments(1)[1]->pointsVisible());
-    QVERIFY(!window.Segments(1)[0]->pointsVisible());
+    QCOMPARE(Segments(window, 1).size(), std::size_t{2});
+    QCOMPARE(Segments(window, 2).size(), std::size_t{1});
+    QCOMPARE(Segments(window, 1)[1], (std::vector<TracePoint>{{kStartMs + 8000, 22.0}}));
     // Live: the view follows the newest reading.
-    QCOMPARE(window.TimeAxis()->max().toMSecsSinceEpoch(), kStartMs + 8000);
+    QTRY_COMPARE(window.ChartArea()->LastLayout()->time.toMs, kStartMs + 8000);
 
     // A pause between runs: a gap in both lines.
     clock.nextMs += 60000;
     index = 0;
     FeedHealthy(store, 4, index);
-    QCOMPARE(window.Segments(1).size(), std::size_t{3});
-    QCOMPARE(window.Segments(2).size(), std::size_t{2});
-    QTRY_COMPARE(VisibleLegend(*window.Chart()), (QStringList{"Sensor1", "Sensor2"}));
+    QCOMPARE(Segments(window, 1).size(), std::size_t{3});
+    QCOMPARE(Segments(window, 2).size(), std::size_t{2});
 
     // Twenty minutes later only the last ten (and at most a minute more)
-    // are drawn; the store keeps everything.
+    // are kept for drawing; the store keeps everything.
     FeedHealthy(store, 1200, index);
     const std::int64_t newest = store.Readings().back().time.utcMs;
-    QCOMPARE(window.TimeAxis()->max().toMSecsSinceEpoch(), newest);
+    QTRY_COMPARE(window.ChartArea()->LastLayout()->time.toMs, newest);
     for (int channel = 1; channel <= 2; ++channel) {
-        QCOMPARE(window.Segments(channel).size(), std::size_t{1});
-        QVERIFY(window.Segments(channel)[0]->at(0).x() >= double(newest - TrendWindow::kRecentMs - 60000));
+        QCOMPARE(Segments(window, channel).size(), std::size_t{1});
+        QVERIFY(Segments(window, channel)[0][0].utcMs >= newest - kRecentSpanMs - 60000);
         QVERIFY(PointCount(window, channel) <= 331);
     }
     QCOMPARE(store.Readings().size(), std::size_t{1213});
+}
+
+void TrendWindowTest::aTickRepaintsTheChartOnce()
+{
+    sim::ManualClock simClock;
+    TrendRig rig(simClock);
+    RunModal(rig.dialog, [&](QtDialogHost& host) {
+        TrendWindow& trend = trend::qt::ShowTrendWindow(*host.Window(), rig.store);
+        QVERIFY(QTest::qWaitForWindowExposed(&trend));
+        rig.dialog.OnCommand(res::IDC_START);
+        rig.dialog.KillTimer(kPollTimerId);  // ticks by hand
+        QTRY_VERIFY(trend.ChartArea()->Paints() > 0);
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+        }
+        // Each decoded tick: one reading, one repaint of the chart.
+        for (int i = 0; i < 5; ++i) {
+            const std::uint64_t before = trend.ChartArea()->Paints();
+            const std::size_t readings = rig.store.Readings().size();
+            simClock.Advance(1000);
+            rig.dialog.OnTimer(kPollTimerId);
+            QCOMPARE(rig.store.Readings().size(), readings + 1);
+            for (int j = 0; j < 3; ++j) {
+                QApplication::processEvents();
+            }
+            QCOMPARE(trend.ChartArea()->Paints(), before + 1);
+        }
+        // Nothing new: nothing repainted.
+        const std::uint64_t idle = trend.ChartArea()->Paints();
+        QTest::qWait(50);
+        QCOMPARE(trend.ChartArea()->Paints(), idle);
+        rig.dialog.OnCommand(res::IDC_EXIT);
+    });
+}
+
+void TrendWindowTest::showsTheValuesUnderThePointer()
+{
+    SteppingWallClock clock;
+    TrendStore store(clock);
+    // Twenty seconds of both sensors in quarter degrees, then sensor 2 missing.
+    for (int i = 0; i < 20; ++i) {
+        const std::uint8_t channel = i % 2 == 0 ? 1 : 2;
+        store.OnReading(channel, Reply(ReplyOutcome::Valid, (channel == 1 ? 21.0 : 23.0) + 0.25 * (i % 4)));
+    }
+    store.OnReading(2, Reply(ReplyOutcome::NoSensor));  // at kStartMs + 20 s
+    TrendWindow window(store);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(window.ChartArea()->LastLayout().has_value());
+    const ChartLayout layout = *window.ChartArea()->LastLayout();
+
+    // Just after sensor 1's reading at 18 s (21.5 °C); sensor 2's nearest
+    // there is the one at 19 s (23.75 °C).
+    const QPointF over(layout.X(kStartMs + 18300), layout.plot.top + 10.0);
+    MovePointer(*window.ChartArea(), over);
+    QTRY_VERIFY(window.ChartArea()->LastReadout().has_value());
+    const ChartReadout readout = *window.ChartArea()->LastReadout();
+    QCOMPARE(readout.lines[0], std::string("14:05:27"));  // 13:05:27Z at UTC+01:00
+    QCOMPARE(readout.lines[1], std::string("Sensor1: 21.5 °C"));
+    QCOMPARE(readout.lines[2], std::string("Sensor2: 23.75 °C"));
+    // The label is on the screen, beside the pointer.
+    QVERIFY(PixelsOf(window, chart_style::kReadoutBackground) > 100);
+
+    // At the newest time sensor 2 had no sensor.
+    MovePointer(*window.ChartArea(), QPointF(layout.plot.Right() - 0.5, layout.plot.top + 10.0));
+    QTRY_COMPARE(window.ChartArea()->LastReadout()->lines[2], std::string("Sensor2: no valid reading"));
+
+    // Off the plot, and when the pointer leaves, the label goes.
+    MovePointer(*window.ChartArea(), QPointF(2.0, 2.0));
+    QTRY_VERIFY(!window.ChartArea()->LastReadout().has_value());
+    MovePointer(*window.ChartArea(), over);
+    QTRY_VERIFY(window.ChartArea()->LastReadout().has_value());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(window.ChartArea(), &leave);
+    QTRY_VERIFY(!window.ChartArea()->LastReadout().has_value());
+    QCOMPARE(PixelsOf(window, chart_style::kReadoutBackground), 0);
 }
 
 void TrendWindowTest::wholeSessionShowsEverythingKept()
@@ -267,8 +362,8 @@ void TrendWindowTest::wholeSessionShowsEverythingKept()
     FeedHealthy(store, 100, index);
     TrendWindow window(store);
     window.SpanChoice()->setCurrentIndex(1);
-    QCOMPARE(window.CurrentSpan(), TrendWindow::Span::WholeSession);
-    QCOMPARE(window.TimeAxis()->min().toMSecsSinceEpoch(), kStartMs);
+    QCOMPARE(window.CurrentSpan(), TrendSpan::WholeSession);
+    QCOMPARE(window.View().Time().fromMs, kStartMs);
     QCOMPARE(PointCount(window, 1), 50);
     QCOMPARE(PointCount(window, 2), 50);
 
@@ -276,16 +371,16 @@ void TrendWindowTest::wholeSessionShowsEverythingKept()
     // the points stay few however long the session.
     FeedHealthy(store, 36000, index);
     QCOMPARE(store.Readings().size(), std::size_t{5000});
-    QCOMPARE(window.TimeAxis()->min().toMSecsSinceEpoch(), store.Readings().front().time.utcMs);
-    QCOMPARE(window.TimeAxis()->max().toMSecsSinceEpoch(), store.Readings().back().time.utcMs);
+    QCOMPARE(window.View().Time().fromMs, store.Readings().front().time.utcMs);
+    QCOMPARE(window.View().Time().toMs, store.Readings().back().time.utcMs);
     for (int channel = 1; channel <= 2; ++channel) {
         QVERIFY(PointCount(window, channel) > 0);
         QVERIFY(PointCount(window, channel) <= 2 * kMaxSessionSlots + 2);
-        QVERIFY(window.Segments(channel).front()->at(0).x() >= double(store.Readings().front().time.utcMs));
+        QVERIFY(Segments(window, channel).front()[0].utcMs >= store.Readings().front().time.utcMs);
     }
 
     // Back to the last ten minutes.
-    window.SetSpan(TrendWindow::Span::LastTenMinutes);
+    window.SetSpan(TrendSpan::LastTenMinutes);
     QCOMPARE(window.SpanChoice()->currentIndex(), 0);
     QCOMPARE(PointCount(window, 1), 300);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace vexmoor::platform::win32 {
 
@@ -82,6 +83,7 @@ std::intptr_t Win32DialogHost::OnMessage(unsigned message, std::uintptr_t wParam
     switch (message) {
     case WM_INITDIALOG: {
         Centre();
+        InsertWindowMenuCommands();
         const bool platformSetsFocus = dialog_.OnInitDialog();
         // TRUE: the dialog manager puts the focus on the first tab stop.
         return platformSetsFocus ? TRUE : FALSE;
@@ -97,6 +99,14 @@ std::intptr_t Win32DialogHost::OnMessage(unsigned message, std::uintptr_t wParam
         dialog_.OnTimer(static_cast<std::uintptr_t>(wParam));
         return TRUE;
     case WM_SYSCOMMAND: {
+        for (const WindowMenuCommand& command : windowMenuCommands_) {
+            if ((static_cast<std::uint32_t>(wParam) & 0xFFF0u) == command.id) {
+                if (!ended_) {
+                    command.action(window_);
+                }
+                return TRUE;
+            }
+        }
         if (!ended_) {
             dialog_.OnSysCommand(static_cast<std::uint32_t>(wParam), static_cast<std::intptr_t>(lParam));
         }
@@ -290,6 +300,32 @@ PixelSize Win32DialogHost::ClientSize() const
 PixelSize Win32DialogHost::StandardIconSize() const
 {
     return {::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON)};
+}
+
+void Win32DialogHost::AddWindowMenuCommand(std::string text, WindowMenuAction action)
+{
+    const auto id = static_cast<std::uint32_t>(kFirstProgramCommand + 0x10 * windowMenuCommands_.size());
+    windowMenuCommands_.push_back(WindowMenuCommand{id, std::move(text), std::move(action)});
+}
+
+void Win32DialogHost::InsertWindowMenuCommands()
+{
+    const HMENU menu = windowMenuCommands_.empty() ? nullptr : ::GetSystemMenu(window_, FALSE);
+    if (menu == nullptr) {
+        return;
+    }
+    // Right after "Close" (or at the end when the menu has none).
+    const int count = ::GetMenuItemCount(menu);
+    int position = count;
+    for (int i = 0; i < count; ++i) {
+        if (::GetMenuItemID(menu, i) == SC_CLOSE) {
+            position = i + 1;
+        }
+    }
+    for (const WindowMenuCommand& command : windowMenuCommands_) {
+        ::InsertMenuW(menu, static_cast<UINT>(position++), MF_BYPOSITION | MF_STRING, command.id,
+                      Widen(command.text).c_str());
+    }
 }
 
 void Win32DialogHost::Centre()

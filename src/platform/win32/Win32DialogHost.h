@@ -9,6 +9,7 @@
 #include "platform/Dialog.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,16 @@ public:
     void DrawIcon(IconHandle icon, int x, int y) override;
     void DefaultPaint() override;
 
+    // A command of the window menu that the program adds beside the dialog
+    // code: placed after "Close" and the commands added before it, ahead of
+    // the items the dialog appends; runs `action` with the dialog's window
+    // once the menu has closed. Added before RunModal.
+    using WindowMenuAction = std::function<void(WindowHandle window)>;
+    void AddWindowMenuCommand(std::string text, WindowMenuAction action);
+    // The command identifier of the first such command; the next ones follow
+    // in steps of 0x10.
+    static constexpr std::uint32_t kFirstProgramCommand = 0x0100;
+
     // The dialog's window while it runs, else null.
     WindowHandle Window() const { return window_; }
     // EndDialog has been called: the window is ending or gone.
@@ -73,6 +84,7 @@ public:
 
 private:
     void Centre();
+    void InsertWindowMenuCommands();
     void BeginIconPaint();
     std::intptr_t Paint();
 
@@ -81,6 +93,12 @@ private:
     WindowHandle owner_;
     ModuleInstance instance_;
     WindowHandle window_ = nullptr;
+    struct WindowMenuCommand {
+        std::uint32_t id;
+        std::string text;
+        WindowMenuAction action;
+    };
+    std::vector<WindowMenuCommand> windowMenuCommands_;
     bool ended_ = false;
     int endCode_ = 0;
 

@@ -6,6 +6,8 @@
 #include "platform/win32/Win32DialogHost.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace vexmoor::platform::win32 {
 
@@ -18,8 +20,20 @@ public:
     std::unique_ptr<DialogHost> CreateHost(const DialogTemplate& dialogTemplate, CDialog& dialog,
                                            CDialog* owner) override;
 
+    // A command of the window menu that the program adds beside the dialog
+    // code, for every dialog made from template `templateId`: after "Close",
+    // before the items the dialog appends; runs `action` with the dialog's
+    // window once the menu has closed.
+    void AddWindowMenuCommand(int templateId, std::string text, Win32DialogHost::WindowMenuAction action);
+
 private:
+    struct WindowMenuCommand {
+        int templateId;
+        std::string text;
+        Win32DialogHost::WindowMenuAction action;
+    };
     ModuleInstance instance_;
+    std::vector<WindowMenuCommand> windowMenuCommands_;
 };
 
 } // namespace vexmoor::platform::win32

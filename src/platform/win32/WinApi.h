@@ -1,6 +1,7 @@
 #pragma once
-// The Windows API for the backend's sources, without the macros that would
-// rename the framework's own MessageBox and the resources' LoadString.
+// The Windows API for the Windows sources, without the macros that would
+// rename the framework's own MessageBox, the resources' LoadString and the
+// chart canvas's DrawText (the A and W functions are called by name).
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -13,3 +14,4 @@
 #undef MessageBox
 #undef LoadString
 #undef LoadIcon
+#undef DrawText

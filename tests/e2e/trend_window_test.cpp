@@ -1,8 +1,8 @@
-// The real program loads the trend window's plug-in, and with it Qt Charts
-// and Qt OpenGL, only when the user first chooses "&Trend...": until then
-// none of them is in the process's memory map. Without its plug-in the
-// program says so in a message box and runs on. A library preloaded into the
-// program (trend_harness.cpp) chooses the menu item.
+// The trend window in the real program: chosen from the window menu, it
+// opens and draws the run, and neither before nor after does a charting or
+// OpenGL library come into the process (the chart is drawn by the program
+// itself with Qt Widgets' painter). A library preloaded into the program
+// (trend_harness.cpp) chooses the menu item.
 
 #include "ProgramProcess.h"
 
@@ -25,9 +25,9 @@ using test::ProgramProcess;
 
 constexpr auto kPatience = 60s;
 
-// The libraries the trend window brings into the process.
-const std::vector<std::string> kTrendLibraries{"libQt6Charts.so", "libQt6OpenGL.so", "libQt6OpenGLWidgets.so",
-                                               VEXMOOR_TREND_PLUGIN_FILE};
+// Libraries the trend window once needed, and that no run loads now.
+const std::vector<std::string> kChartLibraries{"libQt6Charts.so", "libQt6OpenGL.so", "libQt6OpenGLWidgets.so",
+                                               "libvexmoor_trend_window.so"};
 
 // The file names of the libraries mapped into process `pid`.
 std::vector<std::string> MappedLibraries(pid_t pid)
@@ -66,7 +66,7 @@ bool WaitForFile(ProgramProcess& program, const std::string& name)
     return false;
 }
 
-TEST(TrendPlugin, QtChartsComesOnlyWithTheTrendWindow)
+TEST(TrendWindowInTheProgram, OpensFromTheMenuWithoutAChartingLibrary)
 {
     test::ScopedWorkDir workDir;
     ProgramProcess program({VEXMOOR_PROGRAM, VEXMOOR_SIM_DIR, {VEXMOOR_TREND_HARNESS}, {}});
@@ -75,40 +75,22 @@ TEST(TrendPlugin, QtChartsComesOnlyWithTheTrendWindow)
 
     const std::vector<std::string> before = MappedLibraries(program.Pid());
     EXPECT_TRUE(Maps(before, "libQt6Widgets.so"));  // the map is read right
-    for (const std::string& library : kTrendLibraries) {
-        EXPECT_FALSE(Maps(before, library)) << library << " is loaded before the trend window was asked for";
-    }
 
     std::ofstream{"open-trend"};
     ASSERT_TRUE(WaitForFile(program, "trend-shown")) << "the trend window did not appear";
     EXPECT_FALSE(std::filesystem::exists("trend-box")) << test::ReadFileBytes("trend-box");
+    // Its chart has painted; the harness reports the window's controls.
+    const std::string controls = test::ReadFileBytes("trend-shown");
+    EXPECT_NE(controls.find("Last 10 minutes"), std::string::npos) << controls;
+    EXPECT_NE(controls.find("Save as &CSV..."), std::string::npos) << controls;
+
     const std::vector<std::string> after = MappedLibraries(program.Pid());
-    for (const std::string& library : kTrendLibraries) {
-        EXPECT_TRUE(Maps(after, library)) << library << " is not loaded with the trend window open";
+    for (const std::string& library : kChartLibraries) {
+        EXPECT_FALSE(Maps(before, library)) << library << " is loaded before the trend window opened";
+        EXPECT_FALSE(Maps(after, library)) << library << " is loaded with the trend window open";
     }
-}
-
-TEST(TrendPlugin, WithoutItsPluginTheProgramSaysSoAndRunsOn)
-{
-    test::ScopedWorkDir workDir;
-    // The program alone in a folder of its own: no lib/vexmoor/plugins near it.
-    const std::filesystem::path alone = workDir.Path() / "alone" / "Vexmoor";
-    std::filesystem::create_directories(alone.parent_path());
-    std::filesystem::copy_file(VEXMOOR_PROGRAM, alone);
-
-    ProgramProcess program({alone.string(), VEXMOOR_SIM_DIR, {VEXMOOR_TREND_HARNESS}, {}});
-    ASSERT_TRUE(program.Running());
-    ASSERT_TRUE(WaitForFile(program, "dialog-shown")) << "the main dialog did not appear";
-    std::ofstream{"open-trend"};
-    ASSERT_TRUE(WaitForFile(program, "trend-box")) << "no message box appeared";
-    const std::string text = test::ReadFileBytes("trend-box");
-    EXPECT_TRUE(text.starts_with("The trend window cannot be opened")) << text;
-    EXPECT_NE(text.find(VEXMOOR_TREND_PLUGIN_FILE), std::string::npos) << text;
-
-    // It runs on, without Qt Charts.
-    std::this_thread::sleep_for(500ms);
+    std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(program.Alive());
-    EXPECT_FALSE(Maps(MappedLibraries(program.Pid()), "libQt6Charts.so"));
 }
 
 } // namespace

@@ -1,0 +1,504 @@
+// The trend window on the Windows API under wine: its GDI canvas drawn into
+// a bitmap and read back pixel by pixel, and the window itself opened from
+// the main dialog's window menu, following the readings live, the values
+// under the pointer, the span and "Save as CSV..." through the system's
+// save-file dialog.
+
+#include "Win32TestSupport.h"
+
+#include "app/AboutBox.h"
+#include "platform/Clock.h"
+#include "platform/LibraryLoader.h"
+#include "platform/win32/WideText.h"
+#include "platform/win32/Win32Framework.h"
+#include "res/resource.h"
+#include "sim/InProcessTable.h"
+#include "sim/SimInstrument.h"
+#include "support/TestEnv.h"
+#include "trend/CsvExport.h"
+#include "trend/TrendStore.h"
+#include "trend/win32/GdiCanvas.h"
+#include "trend/win32/TrendWindow.h"
+#include "ui/VexmoorDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace vexmoor;
+using platform::win32::Narrow;
+using platform::win32::Widen;
+using trend::win32::GdiCanvas;
+using wintest::kEndedByTest;
+using wintest::RunModal;
+using wintest::Win32DialogHost;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The canvas, on a white 32-bit bitmap.
+
+constexpr ChartColor kRed{200, 30, 40};
+constexpr ChartColor kBlue{20, 60, 210};
+constexpr ChartColor kBlack{0, 0, 0};
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+class Bitmap {
+public:
+    Bitmap(int width, int height) : width_(width), height_(height)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;  // top-down
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        context_ = ::CreateCompatibleDC(nullptr);
+        bitmap_ = ::CreateDIBSection(context_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
+        previous_ = ::SelectObject(context_, bitmap_);
+        std::fill(bits_, bits_ + width * height, 0x00FFFFFFu);
+    }
+    ~Bitmap()
+    {
+        ::SelectObject(context_, previous_);
+        ::DeleteObject(bitmap_);
+        ::DeleteDC(context_);
+    }
+    Bitmap(const Bitmap&) = delete;
+    Bitmap& operator=(const Bitmap&) = delete;
+
+    HDC Context() const { return context_; }
+    COLORREF At(int x, int y)
+    {
+        ::GdiFlush();
+        const std::uint32_t pixel = bits_[y * width_ + x];
+        return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+    }
+    // Pixels that are not white inside and outside a box.
+    std::pair<int, int> InkInsideAndOutside(const RECT& box)
+    {
+        int inside = 0;
+        int outside = 0;
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
+                if (At(x, y) != kWhite) {
+                    const bool in = x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+                    (in ? inside : outside) += 1;
+                }
+            }
+        }
+        return {inside, outside};
+    }
+
+private:
+    int width_;
+    int height_;
+    HDC context_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ previous_ = nullptr;
+    std::uint32_t* bits_ = nullptr;
+};
+
+COLORREF Ref(ChartColor color)
+{
+    return RGB(color.red, color.green, color.blue);
+}
+
+struct PixelCase {
+    const char* name;
+    std::function<void(ChartCanvas&)> draw;
+    std::vector<std::pair<POINT, COLORREF>> expected;
+    friend void PrintTo(const PixelCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class GdiCanvasPixels : public testing::TestWithParam<PixelCase> {};
+
+TEST_P(GdiCanvasPixels, DrawsWhereTheChartSays)
+{
+    Bitmap bitmap(120, 80);
+    {
+        GdiCanvas canvas(bitmap.Context());
+        GetParam().draw(canvas);
+    }
+    for (const auto& [point, colour] : GetParam().expected) {
+        EXPECT_EQ(bitmap.At(point.x, point.y), colour) << "at " << point.x << "," << point.y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, GdiCanvasPixels,
+    testing::Values(
+        PixelCase{"filled_rectangle_covers_its_pixels_and_no_more",
+                  [](ChartCanvas& c) { c.FillRect({10, 10, 20, 10}, kRed); },
+                  {{{10, 10}, Ref(kRed)}, {{29, 19}, Ref(kRed)}, {{30, 10}, kWhite}, {{9, 10}, kWhite},
+                   {{10, 20}, kWhite}, {{10, 9}, kWhite}}},
+        PixelCase{"fractional_edges_round_to_the_nearest_pixel",
+                  [](ChartCanvas& c) { c.FillRect({10.4, 10.6, 9.4, 9.0}, kBlue); },
+                  {{{10, 11}, Ref(kBlue)}, {{19, 19}, Ref(kBlue)}, {{20, 15}, kWhite}, {{15, 10}, kWhite}}},
+        PixelCase{"a_line_includes_both_ends",
+                  [](ChartCanvas& c) { c.DrawLine({5, 40}, {60, 40}, ChartPen{kBlack, 1.0, false}); },
+                  {{{5, 40}, Ref(kBlack)}, {{60, 40}, Ref(kBlack)}, {{30, 40}, Ref(kBlack)}, {{61, 40}, kWhite},
+                   {{4, 40}, kWhite}, {{30, 39}, kWhite}, {{30, 41}, kWhite}}},
+        PixelCase{"a_polyline_joins_its_points_in_order",
+                  [](ChartCanvas& c) {
+                      const ChartPoint points[] = {{10, 10}, {10, 50}, {50, 50}};
+                      c.DrawPolyline(points, ChartPen{kRed, 1.0, false});
+                  },
+                  {{{10, 10}, Ref(kRed)}, {{10, 30}, Ref(kRed)}, {{30, 50}, Ref(kRed)}, {{50, 50}, Ref(kRed)},
+                   {{30, 30}, kWhite}, {{30, 10}, kWhite}}},
+        PixelCase{"a_single_point_is_no_polyline",
+                  [](ChartCanvas& c) {
+                      const ChartPoint points[] = {{10, 10}};
+                      c.DrawPolyline(points, ChartPen{kRed, 1.0, false});
+                  },
+                  {{{10, 10}, kWhite}}},
+        PixelCase{"drawing_is_cut_to_the_clip_until_it_is_cleared",
+                  [](ChartCanvas& c) {
+                      c.SetClip({0, 0, 50, 80});
+                      c.FillRect({0, 0, 120, 40}, kBlue);
+                      c.DrawLine({0, 60}, {119, 60}, ChartPen{kBlack, 1.0, false});
+                      c.ClearClip();
+                      c.FillRect({60, 70, 10, 10}, kRed);
+                  },
+                  {{{49, 5}, Ref(kBlue)}, {{50, 5}, kWhite}, {{100, 30}, kWhite}, {{49, 60}, Ref(kBlack)},
+                   {{50, 60}, kWhite}, {{119, 60}, kWhite}, {{65, 75}, Ref(kRed)}}}),
+    [](const testing::TestParamInfo<PixelCase>& info) { return std::string(info.param.name); });
+
+TEST(GdiCanvas, DottedLinesLeaveGaps)
+{
+    Bitmap bitmap(120, 80);
+    {
+        GdiCanvas canvas(bitmap.Context());
+        canvas.DrawLine({0, 50}, {99, 50}, ChartPen{kBlack, 1.0, true});
+    }
+    int inked = 0;
+    for (int x = 0; x < 99; ++x) {
+        inked += bitmap.At(x, 50) == Ref(kBlack) ? 1 : 0;
+    }
+    EXPECT_GT(inked, 20);
+    EXPECT_LT(inked, 80);
+}
+
+TEST(GdiCanvas, TextIsDrawnInsideTheBoxItMeasures)
+{
+    Bitmap bitmap(200, 60);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    ASSERT_TRUE(::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0));
+    const HFONT font = ::CreateFontIndirectW(&metrics.lfMessageFont);
+    const HGDIOBJ previous = ::SelectObject(bitmap.Context(), font);
+    ChartTextSize one{};
+    ChartTextSize two{};
+    ChartTextSize size{};
+    const std::string text = "21.5 \xC2\xB0" "C";  // "21.5 °C"
+    {
+        GdiCanvas canvas(bitmap.Context());
+        one = canvas.MeasureText("W");
+        two = canvas.MeasureText("WW");
+        size = canvas.MeasureText(text);
+        canvas.DrawText({20, 10}, text, kRed);
+    }
+    TEXTMETRICW textMetrics{};
+    ::GetTextMetricsW(bitmap.Context(), &textMetrics);
+    EXPECT_GT(one.width, 0.0);
+    EXPECT_DOUBLE_EQ(two.width, 2 * one.width);
+    EXPECT_DOUBLE_EQ(size.height, textMetrics.tmHeight);
+    const RECT box{20, 10, 20 + static_cast<LONG>(size.width), 10 + static_cast<LONG>(size.height)};
+    const auto [inside, outside] = bitmap.InkInsideAndOutside(box);
+    EXPECT_GT(inside, 10);
+    EXPECT_EQ(outside, 0);
+    // The canvas gave the context back as it found it.
+    EXPECT_EQ(::GetBkMode(bitmap.Context()), OPAQUE);
+    ::SelectObject(bitmap.Context(), previous);
+    ::DeleteObject(font);
+}
+
+// ---------------------------------------------------------------------------
+// The window, from the main dialog's window menu.
+
+// Wall-clock time that moves with the simulated instrument's clock.
+class SimWallClock final : public platform::Clock {
+public:
+    explicit SimWallClock(sim::ManualClock& clock) : clock_(clock) {}
+    platform::WallTime Now() override { return platform::LocalWallTime(1796907000000 + clock_.NowMs()); }
+
+private:
+    sim::ManualClock& clock_;
+};
+
+struct TrendRig {
+    TrendRig()
+    {
+        framework.AddWindowMenuCommand(res::IDD_VEXMOOR_DIALOG, "&Trend...",
+                                       [this](HWND window) { trendWindow.Show(window); });
+        instrument.GetScript().replyDelayMs = 0;
+    }
+
+    test::ScopedWorkDir workDir;
+    sim::ManualClock simClock;
+    sim::Instrument instrument{simClock};
+    platform::TableLibraryLoader loader{sim::InProcessTable(instrument)};
+    SimWallClock clock{simClock};
+    TrendStore store{clock};
+    trend::win32::TrendWindow trendWindow{store};
+    platform::win32::Win32Framework framework;
+    CVexmoorDlg dialog{DialogServices{framework, loader, clock, &store, ShowAboutBox}};
+};
+
+struct MenuItem {
+    UINT id;
+    std::string text;
+};
+
+std::vector<MenuItem> MenuItems(HWND window)
+{
+    std::vector<MenuItem> items;
+    const HMENU menu = ::GetSystemMenu(window, FALSE);
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+        wchar_t text[128] = {};
+        ::GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+        const bool separator = (::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) != 0;
+        items.push_back({separator ? 0u : ::GetMenuItemID(menu, i), Narrow(text)});
+    }
+    return items;
+}
+
+std::vector<HWND> TrendWindowsOf(HWND owner)
+{
+    std::vector<HWND> found;
+    HWND window = nullptr;
+    while ((window = ::FindWindowExW(nullptr, window, L"VexmoorTrendWindow", nullptr)) != nullptr) {
+        if (::IsWindowVisible(window) && ::GetWindow(window, GW_OWNER) == owner) {
+            found.push_back(window);
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> ComboItems(HWND combo)
+{
+    std::vector<std::string> items;
+    const auto count = static_cast<int>(::SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        std::wstring text(static_cast<std::size_t>(::SendMessageW(combo, CB_GETLBTEXTLEN, i, 0)) + 1, L'\0');
+        ::SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+        text.resize(text.find(L'\0'));
+        items.push_back(Narrow(text));
+    }
+    return items;
+}
+
+// The trend command's identifier, as the menu shows it.
+UINT TrendCommand(HWND window)
+{
+    for (const MenuItem& item : MenuItems(window)) {
+        if (item.text == "&Trend...") {
+            return item.id;
+        }
+    }
+    return 0;
+}
+
+// The two windows side by side on the screen, neither covering the other,
+// so that both paint and clicks land where they are aimed: the trend window
+// at the top left, the main dialog at the bottom left.
+void Separate(HWND mainWindow, HWND trendWindow)
+{
+    RECT main{};
+    ::GetWindowRect(mainWindow, &main);
+    const int screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+    ::SetWindowPos(trendWindow, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ::SetWindowPos(mainWindow, nullptr, 0, screenHeight - (main.bottom - main.top), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    wintest::Wait(50);
+}
+
+POINT ScreenPoint(HWND window, ChartPoint point)
+{
+    POINT at{static_cast<LONG>(point.x), static_cast<LONG>(point.y)};
+    ::ClientToScreen(window, &at);
+    return at;
+}
+
+TEST(Win32TrendWindow, OpensFromTheWindowMenuAndFollowsTheReadingsLive)
+{
+    TrendRig rig;
+    std::vector<MenuItem> items;
+    std::string caption;
+    HWND owner = nullptr;
+    HWND mainWindow = nullptr;
+    std::size_t windowsAfterSecondChoice = 0;
+    std::vector<std::string> spans;
+    LRESULT selected = -1;
+    std::string saveText;
+    std::uint64_t paintsBefore = 0;
+    std::uint64_t paintsAfter = 0;
+    bool readout = false;
+    bool wholeSession = false;
+    RunModal(rig.dialog, [&](Win32DialogHost& host) {
+        mainWindow = host.Window();
+        items = MenuItems(mainWindow);
+        const UINT command = TrendCommand(mainWindow);
+        ASSERT_NE(command, 0u);
+        ::SendMessageW(mainWindow, WM_SYSCOMMAND, command, 0);
+        const HWND window = rig.trendWindow.Window();
+        ASSERT_NE(window, nullptr);
+        Separate(mainWindow, window);
+        caption = Narrow(wintest::WindowText(window));
+        owner = ::GetWindow(window, GW_OWNER);
+        spans = ComboItems(rig.trendWindow.SpanChoice());
+        selected = ::SendMessageW(rig.trendWindow.SpanChoice(), CB_GETCURSEL, 0, 0);
+        saveText = Narrow(wintest::WindowText(rig.trendWindow.SaveButton()));
+        // Chosen again: the open window comes to the front, no second one.
+        ::SendMessageW(mainWindow, WM_SYSCOMMAND, command, 0);
+        windowsAfterSecondChoice = TrendWindowsOf(mainWindow).size();
+
+        // Live: readings taken while it is open are drawn.
+        wintest::WaitFor([&] { return rig.trendWindow.Paints() > 0; });
+        paintsBefore = rig.trendWindow.Paints();
+        wintest::Click(::GetDlgItem(mainWindow, res::IDC_START));
+        wintest::WaitFor([&] { return rig.store.Readings().size() >= 2 && rig.trendWindow.Paints() > paintsBefore + 1; },
+                         wintest::kWaitMs);
+        paintsAfter = rig.trendWindow.Paints();
+
+        // The values under the pointer, over the plot.
+        ASSERT_TRUE(rig.trendWindow.LastLayout().has_value());
+        const ChartRect plot = rig.trendWindow.LastLayout()->plot;
+        ::SetForegroundWindow(window);
+        ::SetCursorPos(ScreenPoint(rig.trendWindow.ChartArea(), {plot.Right() - 2, plot.top + plot.height / 2}).x,
+                       ScreenPoint(rig.trendWindow.ChartArea(), {plot.Right() - 2, plot.top + plot.height / 2}).y);
+        readout = wintest::WaitFor([&] { return rig.trendWindow.LastReadout().has_value(); });
+
+        // "Show": the keyboard picks the whole session.
+        ::SetFocus(rig.trendWindow.SpanChoice());
+        wintest::PressKey(VK_DOWN);
+        wholeSession = wintest::WaitFor([&] { return rig.trendWindow.View()->Span() == TrendSpan::WholeSession; });
+    });
+    // After Close, before the dialog's separator and About item.
+    ASSERT_GE(items.size(), 4u);
+    std::size_t close = items.size();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].id == SC_CLOSE) {
+            close = i;
+        }
+    }
+    ASSERT_LT(close + 1, items.size());
+    EXPECT_EQ(items[close + 1].text, "&Trend...");
+    EXPECT_EQ(items[items.size() - 2].id, 0u);
+    EXPECT_EQ(items.back().text, "&About Vexmoor...");
+
+    EXPECT_EQ(caption, "Vexmoor Trend");
+    EXPECT_EQ(owner, mainWindow);
+    EXPECT_EQ(spans, (std::vector<std::string>{"Last 10 minutes", "Whole session"}));
+    EXPECT_EQ(selected, 0);
+    EXPECT_EQ(saveText, "Save as &CSV...");
+    EXPECT_EQ(windowsAfterSecondChoice, 1u);
+    EXPECT_GT(paintsAfter, paintsBefore);
+    EXPECT_TRUE(readout);
+    EXPECT_TRUE(wholeSession);
+    // The main dialog's end took the window with it.
+    EXPECT_EQ(rig.trendWindow.Window(), nullptr);
+}
+
+// A dialog of this thread that is not one of ours: the system's save-file
+// dialog, by its caption.
+HWND SaveDialog()
+{
+    return wintest::FindDialog(L"Save as CSV");
+}
+
+// The save-file dialog's file name field: its first edit control, however
+// deep.
+HWND FileNameField(HWND dialog)
+{
+    HWND found = nullptr;
+    ::EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM param) -> BOOL {
+            if (_wcsicmp(wintest::ClassName(child).c_str(), L"Edit") == 0 && ::IsWindowVisible(child)) {
+                *reinterpret_cast<HWND*>(param) = child;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+TEST(Win32TrendWindow, SavesTheCsvThroughTheSystemsSaveDialog)
+{
+    TrendRig rig;
+    // A file of that name is replaced whole.
+    const std::filesystem::path target = rig.workDir.Path() / "readings.csv";
+    {
+        std::ofstream older(target, std::ios::binary);
+        for (int i = 0; i < 20; ++i) {
+            older << "an older file, longer than what replaces it\r\n";
+        }
+    }
+    bool dialogSeen = false;
+    std::string expected;
+    bool savedToMissingFolder = true;
+    wintest::BoxRecorder recorder;
+    RunModal(rig.dialog, [&](Win32DialogHost& host) {
+        wintest::Click(::GetDlgItem(host.Window(), res::IDC_START));
+        ASSERT_TRUE(wintest::WaitFor([&] { return rig.store.Readings().size() >= 2; }));
+        ::SendMessageW(host.Window(), WM_SYSCOMMAND, TrendCommand(host.Window()), 0);
+        ASSERT_NE(rig.trendWindow.Window(), nullptr);
+        Separate(host.Window(), rig.trendWindow.Window());
+        // The readings stop here, so the file holds exactly what the store does.
+        wintest::Click(::GetDlgItem(host.Window(), res::IDC_STOP));
+        expected = CsvText(rig.store);
+
+        wintest::When(
+            SaveDialog,
+            [&](HWND dialog) {
+                dialogSeen = true;
+                const HWND field = FileNameField(dialog);
+                ASSERT_NE(field, nullptr);
+                ::SetWindowTextW(field, target.wstring().c_str());
+                ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                // Replacing asks first; that box is the system's, answered Yes.
+                wintest::WaitFor([] { return SaveDialog() == nullptr; }, 1000);
+            },
+            [] {
+                if (const HWND dialog = SaveDialog()) {
+                    ::SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+                }
+            });
+        // The overwrite question: "Yes".
+        const UINT_PTR yes = ::SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+            ::EnumThreadWindows(
+                ::GetCurrentThreadId(),
+                [](HWND window, LPARAM) -> BOOL {
+                    if (::IsWindowVisible(window) && wintest::ClassName(window) == L"#32770" &&
+                        ::GetDlgItem(window, IDYES) != nullptr) {
+                        ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+                    }
+                    return TRUE;
+                },
+                0);
+        });
+        wintest::Click(rig.trendWindow.SaveButton());
+        wintest::WaitFor([&] { return dialogSeen && SaveDialog() == nullptr; });
+        ::KillTimer(nullptr, yes);
+
+        // A folder that is not there: a box, and false.
+        savedToMissingFolder = rig.trendWindow.SaveCsvTo(rig.workDir.Path() / "no such folder" / "x.csv");
+    });
+    EXPECT_TRUE(dialogSeen);
+    ASSERT_GE(rig.store.Readings().size(), 2u);
+    EXPECT_EQ(test::ReadFileBytes(target), expected);
+    EXPECT_FALSE(savedToMissingFolder);
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(Narrow(recorder.boxes.front().text).rfind("The readings could not be saved to ", 0), 0u)
+        << Narrow(recorder.boxes.front().text);
+    EXPECT_NE(recorder.boxes.front().icon, nullptr);
+}
+
+} // namespace
