@@ -214,6 +214,55 @@ HWND FindDialog(DWORD processId, const std::wstring& caption, HWND owner, std::c
     return found;
 }
 
+HWND FindWindowOf(DWORD processId, const std::wstring& caption, std::chrono::milliseconds patience)
+{
+    struct Search {
+        DWORD processId;
+        const std::wstring& caption;
+        HWND found;
+    } search{processId, caption, nullptr};
+    WaitUntil(
+        [&] {
+            ::EnumWindows(
+                [](HWND window, LPARAM parameter) -> BOOL {
+                    auto& s = *reinterpret_cast<Search*>(parameter);
+                    DWORD owner = 0;
+                    ::GetWindowThreadProcessId(window, &owner);
+                    if (owner == s.processId && ::IsWindowVisible(window) && WindowText(window) == s.caption) {
+                        s.found = window;
+                        return FALSE;
+                    }
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&search));
+            return search.found != nullptr;
+        },
+        patience);
+    return search.found;
+}
+
+HWND FindDescendant(HWND window, const std::wstring& className, const std::wstring* text)
+{
+    struct Search {
+        const std::wstring& className;
+        const std::wstring* text;
+        HWND found;
+    } search{className, text, nullptr};
+    ::EnumChildWindows(
+        window,
+        [](HWND child, LPARAM parameter) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(parameter);
+            if (::IsWindowVisible(child) && _wcsicmp(ClassName(child).c_str(), s.className.c_str()) == 0 &&
+                (s.text == nullptr || WindowText(child) == *s.text)) {
+                s.found = child;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 std::optional<MessageBoxSeen> WaitForMessageBox(DWORD processId, HWND owner, std::chrono::milliseconds patience)
 {
     std::optional<MessageBoxSeen> seen;
@@ -286,6 +335,15 @@ bool Checked(HWND dialog, int id)
     return ::SendMessageTimeoutW(::GetDlgItem(dialog, id), BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, kReplyPatienceMs,
                                  &state) &&
            state == BST_CHECKED;
+}
+
+bool SetText(HWND field, const std::wstring& text)
+{
+    DWORD_PTR done = 0;
+    return field != nullptr &&
+           ::SendMessageTimeoutW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG,
+                                 kReplyPatienceMs, &done) &&
+           done == TRUE;
 }
 
 bool Press(HWND dialog, int id)

@@ -81,6 +81,13 @@ std::vector<HWND> ProcessDialogs(DWORD processId);
 HWND FindDialog(DWORD processId, const std::wstring& caption, HWND owner = nullptr,
                 std::chrono::milliseconds patience = kPatience);
 
+// A visible top-level window of the process with this caption, of any
+// class; null if none appears within `patience`.
+HWND FindWindowOf(DWORD processId, const std::wstring& caption, std::chrono::milliseconds patience = kPatience);
+// The first visible descendant of `window` of this class (case ignored) and,
+// when given, text; null if none.
+HWND FindDescendant(HWND window, const std::wstring& className, const std::wstring* text = nullptr);
+
 // A message box: any dialog of the process owned by `owner` other than the
 // ones in `except`.
 struct MessageBoxSeen {
@@ -102,6 +109,8 @@ std::vector<std::wstring> ChildTexts(HWND window);
 bool ControlEnabled(HWND dialog, int id);
 bool Checked(HWND dialog, int id);
 
+// Sets a field's text (WM_SETTEXT), as pasting over it would.
+bool SetText(HWND field, const std::wstring& text);
 // Presses a button as a click would (BM_CLICK, posted so that a box the
 // command opens does not hold the driver); false when it is disabled or
 // missing, as a click on it would do nothing.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <regex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ namespace {
 
 using namespace win32e2e;
 using namespace res;
+
+// "&Trend...": the window backend numbers the program's own window-menu
+// commands from 0x0100 (Win32DialogHost::kFirstProgramCommand, a header
+// that cannot sit beside <windows.h>), and it is the first.
+constexpr UINT kTrendCommand = 0x0100;
 
 const std::string kHeader = "Time      t1(C)      t2(C)     t1-t2(C)   R1 (Ohm)  R2 (Ohm)\r\r\n";
 const std::string kEndMarker = "end recording\r\r\n";
@@ -248,6 +254,55 @@ TEST_F(VexmoorExe, OpensTheAboutBoxFromTheWindowMenuWhileTheRecordingGoesOn)
     EXPECT_TRUE(::IsWindowEnabled(dialog_));
     ExitAndExpectACleanEnd();
     EXPECT_EQ(LogLines().back(), kEndMarker) << "Exit ends the recording";
+}
+
+// The window menu's "&Trend..." opens the trend window; its "Save as CSV..."
+// goes through the system's save dialog and writes every reading kept.
+TEST_F(VexmoorExe, OpensTheTrendWindowFromTheWindowMenuAndSavesTheReadingsAsCsv)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch(FixedReadings()));
+    ASSERT_NO_FATAL_FAILURE(StartAndWaitForBothSensors());
+
+    SystemCommand(dialog_, kTrendCommand);
+    HWND trend = FindWindowOf(program_->Id(), L"Vexmoor Trend");
+    ASSERT_NE(trend, nullptr) << "no window \"Vexmoor Trend\"";
+    const std::wstring saveCaption = L"Save as &CSV...";
+    HWND save = FindDescendant(trend, L"Button", &saveCaption);
+    ASSERT_NE(save, nullptr) << "no \"Save as CSV...\" button";
+    // A few more readings, then none: the file holds what the window has.
+    const std::size_t replies = 4;
+    ::Sleep(static_cast<DWORD>(replies * 1000));
+    ASSERT_TRUE(Press(dialog_, IDC_STOP));
+
+    ASSERT_TRUE(::PostMessageW(save, BM_CLICK, 0, 0));
+    HWND ask = FindDialog(program_->Id(), L"Save as CSV");
+    ASSERT_NE(ask, nullptr) << "no save dialog";
+    const std::filesystem::path file = workDir_.Path() / "readings.csv";
+    ASSERT_TRUE(SetText(FindDescendant(ask, L"Edit"), file.wstring()));
+    ::PostMessageW(ask, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Gone(ask); })) << "the save dialog stayed open";
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(file); }));
+
+    // Every byte but the local times: a header, then one row per reply,
+    // sensor 1 and 2 in turn, CR LF after each.
+    const std::vector<std::string> rows = test::LinesWithEnds(test::ReadFileBytes(file));
+    ASSERT_GE(rows.size(), 1 + replies) << testing::PrintToString(rows);
+    EXPECT_EQ(rows.front(), "Time,Sensor,Celsius,Ohms,Outcome\r\n");
+    const std::regex localTime("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}([+-][0-9]{2}:[0-9]{2}|Z),");
+    std::string previous;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        std::smatch time;
+        ASSERT_TRUE(std::regex_search(rows[i], time, localTime)) << "row " << i << ": " << rows[i];
+        const std::string rest = time.suffix();
+        EXPECT_TRUE(rest == "1,21.5,108.381,Valid\r\n" || rest == "2,23.004,108.96,Valid\r\n")
+            << "row " << i << ": " << rows[i];
+        EXPECT_NE(rest, previous) << "sensors in turn, row " << i;
+        previous = rest;
+    }
+
+    ::PostMessageW(trend, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitUntil([&] { return Gone(trend) || !::IsWindowVisible(trend); }));
+    ExitAndExpectACleanEnd();
 }
 
 // An instrument that stops answering mid-recording: a box, then Start and
