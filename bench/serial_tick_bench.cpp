@@ -11,6 +11,7 @@
 
 #include "driver/SerialD2xx.h"
 #include "driver/SerialPort.h"
+#include "sim/InProcessTable.h"
 #include "sim/MockedSerialPorts.h"
 #include "sim/SimInstrument.h"
 #include "sim/WireServer.h"
