@@ -23,7 +23,7 @@ std::wstring ClassName(HWND window)
 std::wstring EnvironmentWith(const std::string& simSettings)
 {
     std::wstring block;
-    const wchar_t* strings = ::GetEnvironmentStringsW();
+    wchar_t* strings = ::GetEnvironmentStringsW();
     for (const wchar_t* entry = strings; entry != nullptr && *entry != L'\0';) {
         const std::wstring text(entry);
         entry += text.size() + 1;
@@ -37,7 +37,7 @@ std::wstring EnvironmentWith(const std::string& simSettings)
         }
     }
     if (strings != nullptr) {
-        ::FreeEnvironmentStringsW(const_cast<wchar_t*>(strings));
+        ::FreeEnvironmentStringsW(strings);
     }
     if (!simSettings.empty()) {
         block += L"VEXMOOR_SIM=" + std::wstring(simSettings.begin(), simSettings.end());
