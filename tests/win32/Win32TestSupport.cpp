@@ -117,7 +117,7 @@ void When(std::function<HWND()> find, std::function<void(HWND)> action, std::fun
     });
 }
 
-int RunModal(platform::CDialog& dialog, std::function<void(Win32DialogHost&)> whileOpen)
+int RunModal(platform::CDialog& dialog, std::function<void(Win32DialogHost&)> whileOpen, bool leaveOpen)
 {
     When(
         [&dialog]() -> HWND {
@@ -128,10 +128,10 @@ int RunModal(platform::CDialog& dialog, std::function<void(Win32DialogHost&)> wh
             const HWND window = host->Window();
             return ::IsWindowVisible(window) && ::IsWindowEnabled(window) ? window : nullptr;
         },
-        [&dialog, whileOpen = std::move(whileOpen)](HWND) {
+        [&dialog, whileOpen = std::move(whileOpen), leaveOpen](HWND) {
             Win32DialogHost& host = *HostOf(dialog);
             whileOpen(host);
-            if (!host.HasEnded()) {
+            if (!leaveOpen && !host.HasEnded()) {
                 host.EndDialog(kEndedByTest);
             }
         },
@@ -270,6 +270,12 @@ void PressKeys(std::initializer_list<Key> keys)
         }
     }
     SendInputs(inputs);
+}
+
+void QueueKey(WORD key)
+{
+    INPUT inputs[] = {KeyInput(key, false), KeyInput(key, true)};
+    ::SendInput(2, inputs, sizeof(INPUT));
 }
 
 void PressKey(WORD key, bool alt)

@@ -34,9 +34,9 @@ Win32DialogHost* HostOf(platform::CDialog& dialog);
 void When(std::function<HWND()> find, std::function<void(HWND)> action, std::function<void()> giveUp);
 
 // Runs `dialog` modally; `whileOpen` runs inside its loop once its window is
-// shown and enabled. A dialog left open is then ended with kEndedByTest.
-// Returns DoModal's code.
-int RunModal(platform::CDialog& dialog, std::function<void(Win32DialogHost&)> whileOpen);
+// shown and enabled. A dialog left open is then ended with kEndedByTest,
+// unless `leaveOpen` (then the test ends it). Returns DoModal's code.
+int RunModal(platform::CDialog& dialog, std::function<void(Win32DialogHost&)> whileOpen, bool leaveOpen = false);
 
 // A visible dialog window of this thread with caption `caption`, or null.
 HWND FindDialog(const std::wstring& caption);
@@ -87,6 +87,8 @@ struct Key {
     bool alt = false;
 };
 void PressKeys(std::initializer_list<Key> keys);
+// A key queued without waiting: the loop that runs next handles it.
+void QueueKey(WORD key);
 void ClickAt(POINT screen);
 void Click(HWND control);
 // A screen point on the close box of a top-level window's caption.

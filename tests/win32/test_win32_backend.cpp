@@ -10,6 +10,7 @@
 #include "log/LogFormat.h"
 #include "platform/Clock.h"
 #include "platform/LibraryLoader.h"
+#include "platform/win32/LibrarySearch.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32Framework.h"
 #include "res/resource.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -367,6 +369,23 @@ TEST_F(Win32Backend, ControlsTextsChecksAndEnabling)
     EXPECT_TRUE(found.Lines().empty()) << found.Joined();
 }
 
+// UpdateWindow paints what is invalid before it returns, not later from the
+// loop.
+TEST_F(Win32Backend, UpdateWindowPaintsAtOnce)
+{
+    test::ProbeDialog probe(framework);
+    bool invalidBefore = false;
+    bool invalidAfter = true;
+    RunModal(probe, [&](Win32DialogHost& host) {
+        ::InvalidateRect(host.Window(), nullptr, TRUE);
+        invalidBefore = ::GetUpdateRect(host.Window(), nullptr, FALSE) != FALSE;
+        probe.UpdateWindow();
+        invalidAfter = ::GetUpdateRect(host.Window(), nullptr, FALSE) != FALSE;
+    });
+    EXPECT_TRUE(invalidBefore);
+    EXPECT_FALSE(invalidAfter);
+}
+
 TEST_F(Win32Backend, TimersTickUntilKilled)
 {
     test::ProbeDialog probe(framework);
@@ -650,6 +669,30 @@ TEST_F(Win32Backend, TabFollowsTheTemplateOrderSkippingDisabledControls)
     EXPECT_EQ(visited, expected);
 }
 
+// A library of the driver's name in the working folder (where the log goes,
+// often the documents folder) is not taken for the driver.
+TEST(Win32LibrarySearch, TheWorkingFolderIsNotSearched)
+{
+    test::ScopedWorkDir workDir;
+    const std::filesystem::path planted = workDir.Path() / "Ftd2xx.dll";
+    std::filesystem::copy_file(std::filesystem::path(VEXMOOR_TEST_SIM_D2XX), planted);
+    ASSERT_TRUE(platform::win32::KeepWorkingFolderOutOfLibrarySearch());
+
+    platform::SystemLibraryLoader loader;
+    const platform::ModuleHandle found = loader.Load(std::string(platform::D2xxLibraryFileName()));
+    wchar_t where[MAX_PATH] = {};
+    if (found != nullptr) {
+        ::GetModuleFileNameW(static_cast<HMODULE>(found), where, MAX_PATH);
+    }
+    EXPECT_EQ(found, nullptr) << "loaded from " << Narrow(where);
+    // The same file by its full name loads: what was refused was the place.
+    const HMODULE module = ::LoadLibraryW(planted.wstring().c_str());
+    EXPECT_NE(module, nullptr);
+    if (module != nullptr) {
+        ::FreeLibrary(module);
+    }
+}
+
 TEST_F(Win32Backend, ADisabledButtonSendsNoCommand)
 {
     MainDialogRig rig(framework);
@@ -669,6 +712,71 @@ TEST_F(Win32Backend, ADisabledButtonSendsNoCommand)
     EXPECT_EQ(measuringAfterDisabledClick, 0);
     EXPECT_FALSE(startEnabledAfterDisabledClick);
     EXPECT_EQ(measuringAfterClick, 1);
+}
+
+} // namespace
+
+namespace {
+
+// Messages sent to a window of this thread, of one kind, while it lives.
+class SentLog {
+public:
+    explicit SentLog(UINT message)
+    {
+        active = this;
+        wanted_ = message;
+        hook_ = ::SetWindowsHookExW(WH_CALLWNDPROC, Hook, nullptr, ::GetCurrentThreadId());
+    }
+    ~SentLog()
+    {
+        ::UnhookWindowsHookEx(hook_);
+        active = nullptr;
+    }
+    SentLog(const SentLog&) = delete;
+    SentLog& operator=(const SentLog&) = delete;
+
+    std::vector<CWPSTRUCT> sent;
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code == HC_ACTION && active != nullptr) {
+            const auto& message = *reinterpret_cast<const CWPSTRUCT*>(lParam);
+            if (message.message == active->wanted_) {
+                active->sent.push_back(message);
+            }
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline SentLog* active = nullptr;
+    UINT wanted_ = 0;
+    HHOOK hook_ = nullptr;
+};
+
+// Minimised, the dialog paints its icon: the background under it erased
+// with the paint's device context, the icon drawn. (A minimised window
+// today has no client area to paint and gets no paint message of its own;
+// the test sends one, as older systems did.)
+TEST_F(Win32Backend, MinimisedTheDialogPaintsItsIcon)
+{
+    MainDialogRig rig(framework);
+    SentLog erases(WM_ICONERASEBKGND);
+    bool iconic = false;
+    bool restored = false;
+    HWND window = nullptr;
+    RunModal(rig.dialog, [&](Win32DialogHost& host) {
+        window = host.Window();
+        ::ShowWindow(window, SW_MINIMIZE);
+        iconic = host.IsIconic();
+        ::SendMessageW(window, WM_PAINT, 0, 0);
+        ::ShowWindow(window, SW_RESTORE);
+        restored = !host.IsIconic();
+    });
+    EXPECT_TRUE(iconic);
+    EXPECT_TRUE(restored);
+    ASSERT_FALSE(erases.sent.empty());
+    EXPECT_EQ(erases.sent.front().hwnd, window);
+    EXPECT_NE(erases.sent.front().wParam, 0u);  // the paint's device context
 }
 
 } // namespace

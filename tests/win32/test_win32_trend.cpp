@@ -336,10 +336,12 @@ TEST(Win32TrendWindow, OpensFromTheWindowMenuAndFollowsTheReadingsLive)
     std::vector<std::string> spans;
     LRESULT selected = -1;
     std::string saveText;
+    HWND saveButton = nullptr;
     std::uint64_t paintsBefore = 0;
     std::uint64_t paintsAfter = 0;
     bool readout = false;
     bool wholeSession = false;
+    HWND focusAfterTab = nullptr;
     RunModal(rig.dialog, [&](Win32DialogHost& host) {
         mainWindow = host.Window();
         items = MenuItems(mainWindow);
@@ -353,7 +355,8 @@ TEST(Win32TrendWindow, OpensFromTheWindowMenuAndFollowsTheReadingsLive)
         owner = ::GetWindow(window, GW_OWNER);
         spans = ComboItems(rig.trendWindow.SpanChoice());
         selected = ::SendMessageW(rig.trendWindow.SpanChoice(), CB_GETCURSEL, 0, 0);
-        saveText = Narrow(wintest::WindowText(rig.trendWindow.SaveButton()));
+        saveButton = rig.trendWindow.SaveButton();
+        saveText = Narrow(wintest::WindowText(saveButton));
         // Chosen again: the open window comes to the front, no second one.
         ::SendMessageW(mainWindow, WM_SYSCOMMAND, command, 0);
         windowsAfterSecondChoice = TrendWindowsOf(mainWindow).size();
@@ -378,7 +381,17 @@ TEST(Win32TrendWindow, OpensFromTheWindowMenuAndFollowsTheReadingsLive)
         ::SetFocus(rig.trendWindow.SpanChoice());
         wintest::PressKey(VK_DOWN);
         wholeSession = wintest::WaitFor([&] { return rig.trendWindow.View()->Span() == TrendSpan::WholeSession; });
-    });
+        // Tab moves on to "Save as CSV...", handled by the main dialog's own
+        // loop (not this test's), which knows nothing of the trend window.
+        wintest::QueueKey(VK_TAB);
+        wintest::When(
+            [&]() -> HWND { return ::GetFocus() == saveButton ? saveButton : nullptr; },
+            [&](HWND) {
+                focusAfterTab = ::GetFocus();
+                host.EndDialog(kEndedByTest);
+            },
+            [&] { host.EndDialog(kEndedByTest); });
+    }, true);
     // After Close, before the dialog's separator and About item.
     ASSERT_GE(items.size(), 4u);
     std::size_t close = items.size();
@@ -401,6 +414,8 @@ TEST(Win32TrendWindow, OpensFromTheWindowMenuAndFollowsTheReadingsLive)
     EXPECT_GT(paintsAfter, paintsBefore);
     EXPECT_TRUE(readout);
     EXPECT_TRUE(wholeSession);
+    EXPECT_NE(focusAfterTab, nullptr);
+    EXPECT_EQ(focusAfterTab, saveButton);
     // The main dialog's end took the window with it.
     EXPECT_EQ(rig.trendWindow.Window(), nullptr);
 }

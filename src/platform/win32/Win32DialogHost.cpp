@@ -5,7 +5,6 @@
 #include "platform/win32/WinApi.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 namespace vexmoor::platform::win32 {

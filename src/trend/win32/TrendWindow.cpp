@@ -103,6 +103,25 @@ HFONT MessageFont()
     return nullptr;
 }
 
+// The open trend window, for the message filter (there is one at a time).
+HWND openTrendWindow = nullptr;
+
+// The main dialog's loop, and a message box's, offer each message to the
+// thread's message filters before their own dialog sees it: the trend
+// window's controls get the dialog keyboard interface that way.
+LRESULT CALLBACK KeyboardFilter(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code >= 0 && openTrendWindow != nullptr) {
+        auto* message = reinterpret_cast<MSG*>(lParam);
+        const bool ours = message->hwnd == openTrendWindow || ::IsChild(openTrendWindow, message->hwnd);
+        if (ours && message->message >= WM_KEYFIRST && message->message <= WM_KEYLAST &&
+            ::IsDialogMessageW(openTrendWindow, message)) {
+            return 1;
+        }
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 SIZE TextSize(HWND window, HFONT font, const std::wstring& text)
 {
     const HDC context = ::GetDC(window);
@@ -162,8 +181,9 @@ void TrendWindow::Create(WindowHandle owner)
     }
 
     const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    const DWORD exStyle = WS_EX_CONTROLPARENT;
     RECT outer{0, 0, kClientWidth, kClientHeight};
-    ::AdjustWindowRectEx(&outer, style, FALSE, 0);
+    ::AdjustWindowRectEx(&outer, style, FALSE, exStyle);
     view_ = std::make_unique<TrendView>(store_, [this] {
         // One repaint per change; the system folds invalidations made before
         // it paints.
@@ -171,12 +191,14 @@ void TrendWindow::Create(WindowHandle owner)
             ::InvalidateRect(chart_, nullptr, FALSE);
         }
     });
-    ::CreateWindowExW(0, kWindowClass, title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+    ::CreateWindowExW(exStyle, kWindowClass, title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
                       outer.right - outer.left, outer.bottom - outer.top, owner, nullptr, instance, this);
     if (window_ == nullptr) {
         view_.reset();
         return;
     }
+    openTrendWindow = window_;
+    keyboardFilter_ = ::SetWindowsHookExW(WH_MSGFILTER, KeyboardFilter, nullptr, ::GetCurrentThreadId());
     // The main dialog's icons.
     if (owner != nullptr) {
         for (const WPARAM kind : {WPARAM{ICON_BIG}, WPARAM{ICON_SMALL}}) {
@@ -231,6 +253,11 @@ std::intptr_t TrendWindow::OnWindowMessage(unsigned message, std::uintptr_t wPar
     }
     case WM_CLOSE: ::DestroyWindow(window_); return 0;
     case WM_DESTROY:
+        if (keyboardFilter_ != nullptr) {
+            ::UnhookWindowsHookEx(keyboardFilter_);
+            keyboardFilter_ = nullptr;
+        }
+        openTrendWindow = nullptr;
         // Closed: no more readings taken in until it opens again.
         view_.reset();
         layout_.reset();

@@ -19,6 +19,7 @@
 
 struct HWND__;
 struct HFONT__;
+struct HHOOK__;
 
 namespace vexmoor::trend::win32 {
 
@@ -71,6 +72,9 @@ private:
     WindowHandle spanChoice_ = nullptr;
     WindowHandle saveButton_ = nullptr;
     HFONT__* font_ = nullptr;
+    // The keyboard interface of its controls (Tab, the underlined letters)
+    // inside the main dialog's modal loop, which knows only its own dialog.
+    HHOOK__* keyboardFilter_ = nullptr;
     std::optional<ChartPoint> pointer_;
     std::optional<ChartLayout> layout_;
     std::optional<ChartReadout> readout_;
