@@ -1,7 +1,8 @@
 #pragma once
 // The dialog started and recording, on a driver given as a table of entry
 // points, for the tick benchmarks: without a window (NoWindowRig) or in the
-// real Qt window on the offscreen screen (InQtWindow).
+// real Qt window on the offscreen screen (InQtWindow, QtWindowRig.cpp), or
+// in the real Windows dialog (win32/tick_bench.cpp).
 
 #include "NullHost.h"
 

@@ -23,10 +23,18 @@
 #                                       machine-readable form) and
 #                                       changelog.gz, as Debian wants them
 #
+# On Windows: cmake/WindowsPackage.cmake.
+#
 # `cpack -G DEB` in a build configured with CMAKE_INSTALL_PREFIX=/usr makes
 # the package (scripts/package-check builds, installs and tries it).
 
 include(GNUInstallDirs)
+
+# The Windows program without Qt: its own layout, installer and ZIP.
+if(TARGET app_win32)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackage.cmake)
+  return()
+endif()
 
 if(NOT TARGET app)
   # Built without the user interface: nothing to install.

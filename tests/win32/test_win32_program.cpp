@@ -103,7 +103,7 @@ TEST(Win32Program, IsAWindowedProgram)
         imports.push_back(name);
     }
     std::sort(imports.begin(), imports.end());
-    EXPECT_EQ(imports, (std::vector<std::string>{"comctl32.dll", "comdlg32.dll", "gdi32.dll", "kernel32.dll",
+    EXPECT_EQ(imports, (std::vector<std::string>{"comctl32.dll", "gdi32.dll", "kernel32.dll",
                                                  "msvcrt.dll", "user32.dll"}));
 }
 

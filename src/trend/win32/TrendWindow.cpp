@@ -403,7 +403,16 @@ void TrendWindow::AskAndSave()
     ask.lpstrDefExt = L"csv";
     // The working folder stays where it is: the log lives there.
     ask.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_EXPLORER;
-    if (!::GetSaveFileNameW(&ask)) {
+    // The common dialogs' library is loaded when first asked for, not at
+    // start-up: it brings the shell's libraries with it, which would slow
+    // every start of the program for a dialog most runs never open.
+    static const auto getSaveFileName = [] {
+        const HMODULE library = ::LoadLibraryW(L"comdlg32.dll");
+        return library != nullptr ? reinterpret_cast<decltype(&::GetSaveFileNameW)>(
+                                        reinterpret_cast<void*>(::GetProcAddress(library, "GetSaveFileNameW")))
+                                  : nullptr;
+    }();
+    if (getSaveFileName == nullptr || !getSaveFileName(&ask)) {
         return;
     }
     file.resize(file.find(L'\0'));

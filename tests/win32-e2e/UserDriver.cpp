@@ -1,0 +1,399 @@
+#include "UserDriver.h"
+
+#include <objbase.h>
+#include <shobjidl.h>
+
+#include <cwctype>
+#include <thread>
+
+namespace vexmoor::win32e2e {
+namespace {
+
+constexpr UINT kReplyPatienceMs = 5000;
+constexpr wchar_t kDialogClass[] = L"#32770";
+
+std::wstring ClassName(HWND window)
+{
+    wchar_t name[64] = {};
+    const int length = ::GetClassNameW(window, name, 64);
+    return std::wstring(name, length > 0 ? static_cast<std::size_t>(length) : 0);
+}
+
+// The environment of this process with VEXMOOR_SIM replaced, as a block.
+std::wstring EnvironmentWith(const std::string& simSettings)
+{
+    std::wstring block;
+    wchar_t* strings = ::GetEnvironmentStringsW();
+    for (const wchar_t* entry = strings; entry != nullptr && *entry != L'\0';) {
+        const std::wstring text(entry);
+        entry += text.size() + 1;
+        std::wstring name = text.substr(0, text.find(L'='));
+        for (auto& c : name) {
+            c = static_cast<wchar_t>(std::towupper(c));
+        }
+        if (name != L"VEXMOOR_SIM") {
+            block += text;
+            block.push_back(L'\0');
+        }
+    }
+    if (strings != nullptr) {
+        ::FreeEnvironmentStringsW(strings);
+    }
+    if (!simSettings.empty()) {
+        block += L"VEXMOOR_SIM=" + std::wstring(simSettings.begin(), simSettings.end());
+        block.push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    return block;
+}
+
+} // namespace
+
+std::vector<HWND> ProcessDialogs(DWORD processId)
+{
+    struct Search {
+        DWORD processId;
+        std::vector<HWND> found;
+    } search{processId, {}};
+    ::EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(parameter);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            if (owner == s.processId && ::IsWindowVisible(window) && ClassName(window) == kDialogClass) {
+                s.found.push_back(window);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds patience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+namespace {
+
+std::optional<std::filesystem::path> FromEnvironment(const wchar_t* name)
+{
+    const wchar_t* value = ::_wgetenv(name);
+    if (value == nullptr || *value == L'\0') {
+        return std::nullopt;
+    }
+    return std::filesystem::path(value);
+}
+
+ProgramStart Installed(const wchar_t* shortcut, const wchar_t* folder)
+{
+    if (const auto startMenu = FromEnvironment(L"VEXMOOR_E2E_START_MENU")) {
+        // An unreadable shortcut starts nothing, and the test says so.
+        return ReadShortcut(*startMenu / shortcut).value_or(ProgramStart{*startMenu / shortcut, std::nullopt, true});
+    }
+    std::filesystem::path base;
+    if (const auto unpacked = FromEnvironment(L"VEXMOOR_E2E_FOLDER")) {
+        base = *unpacked;
+    } else {
+        wchar_t self[MAX_PATH] = {};
+        ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+        base = std::filesystem::path(self).parent_path();
+    }
+    return {base / folder / L"Vexmoor.exe", std::nullopt};
+}
+
+// Releases a COM interface when it goes.
+template <typename Interface>
+struct ComRef {
+    Interface* p = nullptr;
+    ~ComRef()
+    {
+        if (p != nullptr) {
+            p->Release();
+        }
+    }
+};
+
+} // namespace
+
+ProgramStart SimulatedProgram()
+{
+    return Installed(L"Vexmoor (simulated instrument).lnk", L"simulated");
+}
+
+ProgramStart ProgramOnTheSystemsDriver()
+{
+    return Installed(L"Vexmoor.lnk", L".");
+}
+
+std::optional<ProgramStart> ReadShortcut(const std::filesystem::path& link)
+{
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    std::optional<ProgramStart> start;
+    {
+        ComRef<IShellLinkW> shellLink;
+        ComRef<IPersistFile> file;
+        wchar_t target[MAX_PATH] = {};
+        wchar_t workDir[MAX_PATH] = {};
+        if (SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                         reinterpret_cast<void**>(&shellLink.p))) &&
+            SUCCEEDED(shellLink.p->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.p))) &&
+            SUCCEEDED(file.p->Load(link.c_str(), STGM_READ)) &&
+            SUCCEEDED(shellLink.p->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH)) &&
+            SUCCEEDED(shellLink.p->GetWorkingDirectory(workDir, MAX_PATH))) {
+            start = ProgramStart{target, std::nullopt, true};
+            if (*workDir != L'\0') {
+                start->workDir = workDir;
+            }
+        }
+    }
+    if (SUCCEEDED(com)) {
+        ::CoUninitialize();
+    }
+    return start;
+}
+
+RunningProgram::RunningProgram(const std::filesystem::path& program, const std::filesystem::path& workDir,
+                               const std::string& simSettings)
+{
+    std::wstring commandLine = L"\"" + program.wstring() + L"\"";
+    std::wstring environment = EnvironmentWith(simSettings);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                          environment.data(), workDir.c_str(), &startup, &process_)) {
+        process_ = {};
+    }
+}
+
+RunningProgram::~RunningProgram()
+{
+    if (process_.hProcess == nullptr) {
+        return;
+    }
+    if (::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+        ::TerminateProcess(process_.hProcess, 1);
+        ::WaitForSingleObject(process_.hProcess, INFINITE);
+    }
+    ::CloseHandle(process_.hThread);
+    ::CloseHandle(process_.hProcess);
+}
+
+std::optional<DWORD> RunningProgram::WaitForExit(std::chrono::milliseconds patience) const
+{
+    if (process_.hProcess == nullptr ||
+        ::WaitForSingleObject(process_.hProcess, static_cast<DWORD>(patience.count())) != WAIT_OBJECT_0) {
+        return std::nullopt;
+    }
+    DWORD code = 0;
+    ::GetExitCodeProcess(process_.hProcess, &code);
+    return code;
+}
+
+HWND FindDialog(DWORD processId, const std::wstring& caption, HWND owner, std::chrono::milliseconds patience)
+{
+    HWND found = nullptr;
+    WaitUntil(
+        [&] {
+            for (HWND window : ProcessDialogs(processId)) {
+                if (WindowText(window) == caption && (owner == nullptr || ::GetWindow(window, GW_OWNER) == owner)) {
+                    found = window;
+                    return true;
+                }
+            }
+            return false;
+        },
+        patience);
+    return found;
+}
+
+HWND FindWindowOf(DWORD processId, const std::wstring& caption, std::chrono::milliseconds patience)
+{
+    struct Search {
+        DWORD processId;
+        const std::wstring& caption;
+        HWND found;
+    } search{processId, caption, nullptr};
+    WaitUntil(
+        [&] {
+            ::EnumWindows(
+                [](HWND window, LPARAM parameter) -> BOOL {
+                    auto& s = *reinterpret_cast<Search*>(parameter);
+                    DWORD owner = 0;
+                    ::GetWindowThreadProcessId(window, &owner);
+                    if (owner == s.processId && ::IsWindowVisible(window) && WindowText(window) == s.caption) {
+                        s.found = window;
+                        return FALSE;
+                    }
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&search));
+            return search.found != nullptr;
+        },
+        patience);
+    return search.found;
+}
+
+HWND FindDescendant(HWND window, const std::wstring& className, const std::wstring* text)
+{
+    struct Search {
+        const std::wstring& className;
+        const std::wstring* text;
+        HWND found;
+    } search{className, text, nullptr};
+    ::EnumChildWindows(
+        window,
+        [](HWND child, LPARAM parameter) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(parameter);
+            if (::IsWindowVisible(child) && _wcsicmp(ClassName(child).c_str(), s.className.c_str()) == 0 &&
+                (s.text == nullptr || WindowText(child) == *s.text)) {
+                s.found = child;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::optional<MessageBoxSeen> WaitForMessageBox(DWORD processId, HWND owner, std::chrono::milliseconds patience)
+{
+    std::optional<MessageBoxSeen> seen;
+    WaitUntil(
+        [&] {
+            for (HWND window : ProcessDialogs(processId)) {
+                if (window != owner && ::GetWindow(window, GW_OWNER) == owner) {
+                    // The box's text is the static control 0xFFFF, as in the
+                    // system's own message box template.
+                    seen = MessageBoxSeen{window, WindowText(window), ControlText(window, 0xFFFF)};
+                    return true;
+                }
+            }
+            return false;
+        },
+        patience);
+    return seen;
+}
+
+bool MessageBoxOpen(DWORD processId, HWND owner)
+{
+    for (HWND window : ProcessDialogs(processId)) {
+        if (window != owner && ::GetWindow(window, GW_OWNER) == owner) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::wstring WindowText(HWND window)
+{
+    DWORD_PTR length = 0;
+    if (window == nullptr ||
+        !::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kReplyPatienceMs, &length)) {
+        return {};
+    }
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!::SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                               SMTO_ABORTIFHUNG, kReplyPatienceMs, &copied)) {
+        return {};
+    }
+    text.resize(copied);
+    return text;
+}
+
+std::wstring ControlText(HWND dialog, int id)
+{
+    return WindowText(::GetDlgItem(dialog, id));
+}
+
+std::vector<std::wstring> ChildTexts(HWND window)
+{
+    std::vector<std::wstring> texts;
+    for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        texts.push_back(WindowText(child));
+    }
+    return texts;
+}
+
+bool ControlEnabled(HWND dialog, int id)
+{
+    HWND control = ::GetDlgItem(dialog, id);
+    return control != nullptr && ::IsWindowEnabled(control);
+}
+
+bool Checked(HWND dialog, int id)
+{
+    DWORD_PTR state = 0;
+    return ::SendMessageTimeoutW(::GetDlgItem(dialog, id), BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, kReplyPatienceMs,
+                                 &state) &&
+           state == BST_CHECKED;
+}
+
+bool SetText(HWND field, const std::wstring& text)
+{
+    DWORD_PTR done = 0;
+    return field != nullptr &&
+           ::SendMessageTimeoutW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG,
+                                 kReplyPatienceMs, &done) &&
+           done == TRUE;
+}
+
+bool Press(HWND dialog, int id)
+{
+    HWND button = ::GetDlgItem(dialog, id);
+    if (button == nullptr || !::IsWindowEnabled(button) || !::IsWindowVisible(button)) {
+        return false;
+    }
+    return ::PostMessageW(button, BM_CLICK, 0, 0) != FALSE;
+}
+
+bool Type(HWND dialog, int id, const std::wstring& text)
+{
+    HWND field = ::GetDlgItem(dialog, id);
+    DWORD_PTR ignored = 0;
+    if (field == nullptr ||
+        !::SendMessageTimeoutW(field, EM_SETSEL, 0, -1, SMTO_ABORTIFHUNG, kReplyPatienceMs, &ignored)) {
+        return false;
+    }
+    // Typing over a selection replaces it; a backspace alone empties it.
+    if (text.empty()) {
+        ::PostMessageW(field, WM_CHAR, VK_BACK, 1);
+    }
+    for (wchar_t c : text) {
+        ::PostMessageW(field, WM_CHAR, c, 1);
+    }
+    return WaitUntil([&] { return WindowText(field) == text; });
+}
+
+void SystemCommand(HWND dialog, UINT command)
+{
+    ::PostMessageW(dialog, WM_SYSCOMMAND, command, 0);
+}
+
+void PressKey(HWND dialog, WORD virtualKey)
+{
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    HWND target = dialog;
+    if (::GetGUIThreadInfo(::GetWindowThreadProcessId(dialog, nullptr), &thread) && thread.hwndFocus != nullptr) {
+        target = thread.hwndFocus;
+    }
+    const LPARAM scan = static_cast<LPARAM>(::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
+    ::PostMessageW(target, WM_KEYDOWN, virtualKey, scan | 1);
+    ::PostMessageW(target, WM_KEYUP, virtualKey, scan | 1 | (LPARAM{1} << 30) | (LPARAM{1} << 31));
+}
+
+bool Gone(HWND window)
+{
+    return !::IsWindow(window);
+}
+
+} // namespace vexmoor::win32e2e

@@ -1,0 +1,393 @@
+// Vexmoor.exe end to end on the simulated instrument (the simulator's
+// Ftd2xx.dll beside it), driven from outside as a user would: its window
+// found by caption, controls read, buttons pressed, the interval typed, boxes
+// answered, the About box opened from the window menu, Escape pressed. The
+// log it writes must hold the same bytes as on Linux.
+
+#include "UserDriver.h"
+
+#include "res/resource.h"
+#include "sim/InstrumentModel.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <regex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vexmoor {
+namespace {
+
+using namespace win32e2e;
+using namespace res;
+
+// "&Trend...": the window backend numbers the program's own window-menu
+// commands from 0x0100 (Win32DialogHost::kFirstProgramCommand, a header
+// that cannot sit beside <windows.h>), and it is the first.
+constexpr UINT kTrendCommand = 0x0100;
+
+const std::string kHeader = "Time      t1(C)      t2(C)     t1-t2(C)   R1 (Ohm)  R2 (Ohm)\r\r\n";
+const std::string kEndMarker = "end recording\r\r\n";
+// A record on the fixed readings below, after its time of day and space:
+// t1, t2, t1 - t2, R1, R2 in columns of 11.
+const std::string kRecordAfterTime = "+21.500    +23.004    -1.504     108.3810   108.9600   \r\n";
+
+// VEXMOOR_SIM's text for bytes: escaped unless printable, and never a bare
+// comma or backslash.
+std::string SimBytes(const std::vector<std::uint8_t>& bytes)
+{
+    std::string text;
+    for (std::uint8_t byte : bytes) {
+        if (byte >= 0x20 && byte < 0x7F && byte != ',' && byte != '\\') {
+            text.push_back(static_cast<char>(byte));
+            continue;
+        }
+        char escaped[5];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+        text += escaped;
+    }
+    return text;
+}
+
+// Fixed readings, sensor 1 then sensor 2, for half a minute of polling; so every
+// byte of the log but the times of day is known.
+std::string FixedReadings()
+{
+    std::string settings;
+    for (int reply = 0; reply < 30; ++reply) {
+        settings += settings.empty() ? "reply=" : ",reply=";
+        settings += SimBytes(reply % 2 == 0 ? sim::MakeReply(0x88, 108.381, 21.5) : sim::MakeReply(0x77, 108.96, 23.004));
+    }
+    return settings;
+}
+
+bool IsTimeOfDay(const std::string& line)
+{
+    auto digit = [&](std::size_t i) { return line[i] >= '0' && line[i] <= '9'; };
+    return line.size() > 9 && digit(0) && digit(1) && line[2] == ':' && digit(3) && digit(4) && line[5] == ':' &&
+           digit(6) && digit(7) && line[8] == ' ';
+}
+
+class VexmoorExe : public testing::Test {
+protected:
+    // Starts the program in the working directory its shortcut gives it, or
+    // else in the test's own folder.
+    void Start(const ProgramStart& start, const std::string& simSettings)
+    {
+        // Installed, the program's folder is not writable: the shortcut must
+        // name a folder for the log.
+        if (start.fromShortcut) {
+            ASSERT_TRUE(start.workDir.has_value()) << "the shortcut has no \"Start in\" folder";
+        }
+        logPath_ = start.workDir.value_or(workDir_.Path()) / "U_z5data.txt";
+        // A log that is there already is appended to: only what this run
+        // adds is this test's.
+        logOffset_ = test::ReadFileBytes(logPath_).size();
+        program_.emplace(start.program, logPath_.parent_path(), simSettings);
+        ASSERT_TRUE(program_->Started()) << start.program.string() << ": error " << ::GetLastError();
+    }
+
+    // Starts the program on the simulated instrument and finds its window.
+    void Launch(const std::string& simSettings = "")
+    {
+        ASSERT_NO_FATAL_FAILURE(Start(SimulatedProgram(), simSettings));
+        dialog_ = FindDialog(program_->Id(), L"Vexmoor");
+        ASSERT_NE(dialog_, nullptr) << "no window with the caption \"Vexmoor\"";
+        // Start-up is over once the greeting (or the failure) is shown.
+        ASSERT_TRUE(WaitUntil([&] { return !ControlText(dialog_, IDC_DEVICE_STATUS).empty(); }));
+    }
+
+    void StartAndWaitForBothSensors()
+    {
+        ASSERT_TRUE(Press(dialog_, IDC_START));
+        ASSERT_TRUE(WaitUntil([&] {
+            return !ControlText(dialog_, IDC_T1_CELSIUS).empty() && !ControlText(dialog_, IDC_T2_CELSIUS).empty();
+        })) << "no readings of both sensors";
+    }
+
+    std::string LogBytes() const { return test::ReadFileBytes(logPath_).substr(logOffset_); }
+    std::vector<std::string> LogLines() const { return test::LinesWithEnds(LogBytes()); }
+
+    // Waits for at least `count` complete records after the header.
+    bool WaitForRecords(std::size_t count) const
+    {
+        return WaitUntil([&] {
+            const auto lines = LogLines();
+            return lines.size() >= count + 1 && lines.back().ends_with("\n");
+        });
+    }
+
+    // Answers the box with OK, as a click on it would.
+    void AnswerBox(const MessageBoxSeen& box)
+    {
+        ASSERT_TRUE(Press(box.window, IDOK));
+        ASSERT_TRUE(WaitUntil([&] { return Gone(box.window); })) << "the box stayed open";
+    }
+
+    void ExitAndExpectACleanEnd()
+    {
+        ASSERT_TRUE(Press(dialog_, IDC_EXIT));
+        const std::optional<DWORD> status = program_->WaitForExit();
+        ASSERT_TRUE(status.has_value()) << "the program did not end on Exit";
+        EXPECT_EQ(*status, 0u);
+    }
+
+    test::ScopedWorkDir workDir_;
+    std::filesystem::path logPath_;
+    std::size_t logOffset_ = 0;
+    std::optional<RunningProgram> program_;
+    HWND dialog_ = nullptr;
+};
+
+TEST_F(VexmoorExe, GreetsWithOnlyStartAndExitEnabledAndExits)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    EXPECT_EQ(ControlText(dialog_, IDC_DEVICE_STATUS), L"Quorvantex Z5 v1.0  ") << "the greeting: 18 bytes, then spaces";
+    EXPECT_EQ(ControlText(dialog_, IDC_INTERVAL), L"1");
+    const struct {
+        int id;
+        bool enabled;
+    } buttons[] = {{IDC_START, true}, {IDC_STOP, false}, {IDC_EXIT, true}, {IDC_REC, false}, {IDC_END, false}};
+    for (const auto& button : buttons) {
+        EXPECT_EQ(ControlEnabled(dialog_, button.id), button.enabled) << "button " << button.id;
+    }
+    EXPECT_FALSE(Press(dialog_, IDC_STOP)) << "a disabled button cannot be pressed";
+    ExitAndExpectACleanEnd();
+    EXPECT_EQ(LogBytes(), "") << "no recording, nothing written";
+}
+
+// The copy without the simulator beside it finds no driver library on a
+// machine without the instrument maker's driver: it says so, and runs on
+// with Start disabled.
+TEST_F(VexmoorExe, OnTheSystemsDriverSaysWhenThereIsNone)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(ProgramOnTheSystemsDriver(), ""));
+    std::vector<std::wstring> boxes;
+    HWND dialog = nullptr;
+    // Each box answered as it comes, until the window shows its status.
+    ASSERT_TRUE(WaitUntil([&] {
+        for (HWND window : ProcessDialogs(program_->Id())) {
+            if (::GetDlgItem(window, IDC_DEVICE_STATUS) != nullptr) {
+                dialog = window;
+            } else if (::GetDlgItem(window, IDOK) != nullptr) {
+                const std::wstring text = ControlText(window, 0xFFFF);
+                if (Press(window, IDOK) && WaitUntil([&] { return Gone(window); })) {
+                    boxes.push_back(text);
+                }
+            }
+        }
+        return dialog != nullptr && !ControlText(dialog, IDC_DEVICE_STATUS).empty() &&
+               !MessageBoxOpen(program_->Id(), dialog);
+    })) << testing::PrintToString(boxes);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front(), L"Error: Can't Load ft8u245.dll");
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), L"No Quorvantex Z5"), boxes.end()) << testing::PrintToString(boxes);
+    EXPECT_EQ(ControlText(dialog, IDC_DEVICE_STATUS), L"No Quorvantex  !");
+    EXPECT_FALSE(ControlEnabled(dialog, IDC_START));
+    dialog_ = dialog;
+    ExitAndExpectACleanEnd();
+}
+
+TEST_F(VexmoorExe, ReadsBothSensorsAndRecordsTheSameBytesAsOnLinux)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch(FixedReadings()));
+    ASSERT_NO_FATAL_FAILURE(StartAndWaitForBothSensors());
+    EXPECT_EQ(ControlText(dialog_, IDC_T1_CELSIUS), L"+21.500   ");
+    EXPECT_EQ(ControlText(dialog_, IDC_T1_FAHRENHEIT), L"+70.700   ");
+    EXPECT_EQ(ControlText(dialog_, IDC_T2_CELSIUS), L"+23.004   ");
+    EXPECT_EQ(ControlText(dialog_, IDC_T2_FAHRENHEIT), L"+73.407   ");
+    EXPECT_FALSE(ControlEnabled(dialog_, IDC_START));
+    EXPECT_TRUE(ControlEnabled(dialog_, IDC_STOP));
+    // The channel read last is marked, alternately.
+    const bool firstMark = Checked(dialog_, IDC_CH1_ACTIVE);
+    EXPECT_TRUE(WaitUntil([&] { return Checked(dialog_, IDC_CH1_ACTIVE) != firstMark; }));
+    EXPECT_NE(Checked(dialog_, IDC_CH1_ACTIVE), Checked(dialog_, IDC_CH2_ACTIVE));
+
+    ASSERT_TRUE(Press(dialog_, IDC_REC));
+    EXPECT_TRUE(WaitUntil([&] { return ControlText(dialog_, IDC_RECORD_STATUS) == L"Recording..."; }));
+    ASSERT_TRUE(WaitForRecords(3));
+    ASSERT_TRUE(Press(dialog_, IDC_END));
+    EXPECT_TRUE(WaitUntil([&] { return ControlText(dialog_, IDC_RECORD_STATUS) == L" "; }))
+        << testing::PrintToString(ControlText(dialog_, IDC_RECORD_STATUS));
+    EXPECT_TRUE(ControlEnabled(dialog_, IDC_REC));
+    EXPECT_FALSE(ControlEnabled(dialog_, IDC_END));
+    ExitAndExpectACleanEnd();
+
+    const std::vector<std::string> log = LogLines();
+    ASSERT_GE(log.size(), 5u) << testing::PrintToString(log);
+    EXPECT_EQ(log.front(), kHeader);
+    EXPECT_EQ(log.back(), kEndMarker);
+    for (std::size_t i = 1; i + 1 < log.size(); ++i) {
+        ASSERT_TRUE(IsTimeOfDay(log[i])) << "record " << i << ": " << testing::PrintToString(log[i]);
+        EXPECT_EQ(log[i].substr(9), kRecordAfterTime) << "record " << i;
+    }
+}
+
+TEST_F(VexmoorExe, OpensTheAboutBoxFromTheWindowMenuWhileTheRecordingGoesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch(FixedReadings()));
+    ASSERT_NO_FATAL_FAILURE(StartAndWaitForBothSensors());
+    ASSERT_TRUE(Press(dialog_, IDC_REC));
+    ASSERT_TRUE(WaitForRecords(1));
+
+    SystemCommand(dialog_, IDM_ABOUTBOX);
+    HWND about = FindDialog(program_->Id(), L"About Vexmoor", dialog_);
+    ASSERT_NE(about, nullptr) << "no About box owned by the window";
+    const std::vector<std::wstring> texts = ChildTexts(about);
+    for (const wchar_t* expected : {L"Vexmoor Version 1.0b", L"Copyright (C) 2026 The Vexmoor developers", L"OK"}) {
+        EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << "About box lacks a text";
+    }
+    EXPECT_FALSE(::IsWindowEnabled(dialog_)) << "the About box is modal";
+
+    // The timer keeps ticking behind the box: records go on being written.
+    const std::size_t before = LogLines().size();
+    EXPECT_TRUE(WaitUntil([&] { return LogLines().size() >= before + 2; }));
+    EXPECT_FALSE(Gone(about));
+
+    ASSERT_TRUE(Press(about, IDOK));
+    EXPECT_TRUE(WaitUntil([&] { return Gone(about); }));
+    EXPECT_TRUE(::IsWindowEnabled(dialog_));
+    ExitAndExpectACleanEnd();
+    EXPECT_EQ(LogLines().back(), kEndMarker) << "Exit ends the recording";
+}
+
+// The window menu's "&Trend..." opens the trend window; its "Save as CSV..."
+// goes through the system's save dialog and writes every reading kept.
+TEST_F(VexmoorExe, OpensTheTrendWindowFromTheWindowMenuAndSavesTheReadingsAsCsv)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch(FixedReadings()));
+    ASSERT_NO_FATAL_FAILURE(StartAndWaitForBothSensors());
+
+    SystemCommand(dialog_, kTrendCommand);
+    HWND trend = FindWindowOf(program_->Id(), L"Vexmoor Trend");
+    ASSERT_NE(trend, nullptr) << "no window \"Vexmoor Trend\"";
+    const std::wstring saveCaption = L"Save as &CSV...";
+    HWND save = FindDescendant(trend, L"Button", &saveCaption);
+    ASSERT_NE(save, nullptr) << "no \"Save as CSV...\" button";
+    // A few more readings, then none: the file holds what the window has.
+    const std::size_t replies = 4;
+    ::Sleep(static_cast<DWORD>(replies * 1000));
+    ASSERT_TRUE(Press(dialog_, IDC_STOP));
+
+    ASSERT_TRUE(::PostMessageW(save, BM_CLICK, 0, 0));
+    HWND ask = FindDialog(program_->Id(), L"Save as CSV");
+    ASSERT_NE(ask, nullptr) << "no save dialog";
+    const std::filesystem::path file = workDir_.Path() / "readings.csv";
+    ASSERT_TRUE(SetText(FindDescendant(ask, L"Edit"), file.wstring()));
+    ::PostMessageW(ask, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Gone(ask); })) << "the save dialog stayed open";
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(file); }));
+
+    // Every byte but the local times: a header, then one row per reply,
+    // sensor 1 and 2 in turn, CR LF after each.
+    const std::vector<std::string> rows = test::LinesWithEnds(test::ReadFileBytes(file));
+    ASSERT_GE(rows.size(), 1 + replies) << testing::PrintToString(rows);
+    EXPECT_EQ(rows.front(), "Time,Sensor,Celsius,Ohms,Outcome\r\n");
+    const std::regex localTime("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}([+-][0-9]{2}:[0-9]{2}|Z),");
+    std::string previous;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        std::smatch time;
+        ASSERT_TRUE(std::regex_search(rows[i], time, localTime)) << "row " << i << ": " << rows[i];
+        const std::string rest = time.suffix();
+        EXPECT_TRUE(rest == "1,21.5,108.381,Valid\r\n" || rest == "2,23.004,108.96,Valid\r\n")
+            << "row " << i << ": " << rows[i];
+        EXPECT_NE(rest, previous) << "sensors in turn, row " << i;
+        previous = rest;
+    }
+
+    ::PostMessageW(trend, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitUntil([&] { return Gone(trend) || !::IsWindowVisible(trend); }));
+    ExitAndExpectACleanEnd();
+}
+
+// An instrument that stops answering mid-recording: a box, then Start and
+// Stop disabled; Exit still closes the recording.
+struct InstrumentFault {
+    const char* name;
+    const char* simSettings;
+    const wchar_t* box;
+};
+
+void PrintTo(const InstrumentFault& fault, std::ostream* out)
+{
+    *out << fault.simSettings;
+}
+
+class InstrumentFaults : public VexmoorExe,
+                         public testing::WithParamInterface<InstrumentFault> {};
+
+TEST_P(InstrumentFaults, ShowTheirBoxDisableStartAndStopAndExitStillEndsTheRecording)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch(GetParam().simSettings));
+    ASSERT_NO_FATAL_FAILURE(StartAndWaitForBothSensors());
+    ASSERT_TRUE(Press(dialog_, IDC_REC));
+
+    const std::optional<MessageBoxSeen> box = WaitForMessageBox(program_->Id(), dialog_);
+    ASSERT_TRUE(box.has_value()) << "no box";
+    EXPECT_EQ(box->caption, L"Vexmoor");
+    EXPECT_EQ(box->text, GetParam().box);
+    AnswerBox(*box);
+
+    EXPECT_FALSE(ControlEnabled(dialog_, IDC_START));
+    EXPECT_FALSE(ControlEnabled(dialog_, IDC_STOP));
+    EXPECT_EQ(ControlText(dialog_, IDC_RECORD_STATUS), L"Recording...");
+    EXPECT_FALSE(MessageBoxOpen(program_->Id(), dialog_)) << "one box only";
+    ExitAndExpectACleanEnd();
+    const std::vector<std::string> log = LogLines();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.front(), kHeader);
+    EXPECT_EQ(log.back(), kEndMarker);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sim, InstrumentFaults,
+    testing::Values(InstrumentFault{"FallsSilent", "silent-after=6", L"Quorvantex, No Responding! Power OK?"},
+                    InstrumentFault{"ReadsFail", "read-fail-after=6", L"Quorvantex, No Present! USB Connected?"}),
+    [](const testing::TestParamInfo<InstrumentFault>& info) { return info.param.name; });
+
+TEST_F(VexmoorExe, RefusesExitUntilTheIntervalIsAWholeNumber)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    for (const wchar_t* notAnInteger : {L"", L"abc", L"+0", L"1.5", L"7 s"}) {
+        ASSERT_TRUE(Type(dialog_, IDC_INTERVAL, notAnInteger));
+        ASSERT_TRUE(Press(dialog_, IDC_EXIT));
+        const std::optional<MessageBoxSeen> box = WaitForMessageBox(program_->Id(), dialog_);
+        ASSERT_TRUE(box.has_value()) << "no box for " << testing::PrintToString(std::wstring(notAnInteger));
+        EXPECT_EQ(box->caption, L"Vexmoor");
+        EXPECT_EQ(box->text, L"Please enter an integer.");
+        AnswerBox(*box);
+        EXPECT_FALSE(Gone(dialog_)) << "Exit went through with " << testing::PrintToString(std::wstring(notAnInteger));
+    }
+    ASSERT_TRUE(Type(dialog_, IDC_INTERVAL, L"7"));
+    ExitAndExpectACleanEnd();
+}
+
+TEST_F(VexmoorExe, EscapeDuringARecordingClosesTheWindowAndKeepsEveryRecord)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch(FixedReadings()));
+    ASSERT_NO_FATAL_FAILURE(StartAndWaitForBothSensors());
+    ASSERT_TRUE(Press(dialog_, IDC_REC));
+    ASSERT_TRUE(WaitForRecords(2));
+
+    PressKey(dialog_, VK_ESCAPE);
+    const std::optional<DWORD> status = program_->WaitForExit();
+    ASSERT_TRUE(status.has_value()) << "Escape did not close the window";
+    EXPECT_EQ(*status, 0u);
+
+    // Closed other than by Exit: no end marker, every record whole.
+    const std::vector<std::string> log = LogLines();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log.front(), kHeader);
+    for (std::size_t i = 1; i < log.size(); ++i) {
+        ASSERT_TRUE(IsTimeOfDay(log[i])) << "line " << i << ": " << testing::PrintToString(log[i]);
+        EXPECT_EQ(log[i].substr(9), kRecordAfterTime) << "line " << i;
+    }
+}
+
+} // namespace
+} // namespace vexmoor
