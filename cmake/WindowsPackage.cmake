@@ -13,6 +13,7 @@
 #                               never does
 #   README.md, simulator.md     what the program does; what the simulator
 #                               models and how it can be told to misbehave
+#   LICENSE.txt                 the licence (MIT)
 #
 # `cpack -G NSIS` makes Vexmoor-<version>-win64.exe (makensis, Debian's
 # `nsis`): it installs under Program Files, adds the Start-menu entries
@@ -27,6 +28,7 @@ install(TARGETS app_win32 RUNTIME DESTINATION .)
 install(TARGETS app_win32 sim_d2xx RUNTIME DESTINATION simulated)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/sim/README.md DESTINATION . RENAME simulator.md)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 
 set(CPACK_GENERATOR NSIS ZIP)
 set(CPACK_PACKAGE_NAME Vexmoor)
@@ -52,7 +54,8 @@ set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/src/res/Vexmoor.ico)
 set(CPACK_NSIS_INSTALLED_ICON_NAME Vexmoor.exe)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_MODIFY_PATH OFF)
-# No licence page: there is no licence text to agree to.
+# No licence page: the MIT licence asks no one to agree to anything; it is
+# installed beside the program.
 set(CPACK_NSIS_IGNORE_LICENSE_PAGE ON)
 
 # The Start menu. Each shortcut's "Start in" folder is the documents folder

@@ -63,7 +63,7 @@ zip="$(ls "$packages"/Vexmoor-*-win64.zip 2>/dev/null | head -n 1)"
 if [ "$mode" = zip ]; then
   [ -f "$zip" ] || { echo "FAILED: no ZIP in $packages" >&2; exit 1; }
   top="$(basename "$zip" .zip)"
-  expected="$(printf '%s\n' "$top/README.md" "$top/Vexmoor.exe" "$top/simulated/" "$top/simulated/Ftd2xx.dll" \
+  expected="$(printf '%s\n' "$top/LICENSE.txt" "$top/README.md" "$top/Vexmoor.exe" "$top/simulated/" "$top/simulated/Ftd2xx.dll" \
     "$top/simulated/Vexmoor.exe" "$top/simulator.md" | sort)"
   listed="$(unzip -Z1 "$zip" | sort)"
   check "the ZIP holds the program, its simulated copy and the two READMEs, nothing else" \
@@ -96,7 +96,7 @@ if installed; then
 fi
 
 check "the installer runs silently (/S) and succeeds" "$wine" "$(windows_path "$installer")" /S
-for file in Vexmoor.exe simulated/Vexmoor.exe simulated/Ftd2xx.dll README.md simulator.md Uninstall.exe; do
+for file in Vexmoor.exe simulated/Vexmoor.exe simulated/Ftd2xx.dll README.md simulator.md LICENSE.txt Uninstall.exe; do
   check "installed: Program Files\\Vexmoor\\$file" test -f "$install_dir/$file"
 done
 check "nothing beside the program that could stand in for the driver" test ! -e "$install_dir/Ftd2xx.dll"
