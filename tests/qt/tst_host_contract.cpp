@@ -11,29 +11,18 @@
 #include "sim/InProcessTable.h"
 #include "sim/SimInstrument.h"
 #include "support/HostContract.h"
+#include "support/MainDialogRig.h"
 #include "ui/VexmoorDlg.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace vexmoor;
+using test::MainDialogRig;
 using platform::qt::QtDialogHost;
 using qttest::RunModal;
 
 namespace {
-
-struct MainDialogRig {
-    explicit MainDialogRig(platform::Framework& framework)
-        : dialog(DialogServices{framework, loader, clock, nullptr, ShowAboutBox})
-    {
-    }
-
-    sim::ManualClock simClock;
-    sim::Instrument instrument{simClock};
-    platform::TableLibraryLoader loader{sim::InProcessTable(instrument)};
-    platform::SystemClock clock;
-    CVexmoorDlg dialog;
-};
 
 bool WaitFor(const std::function<bool()>& ready, int timeoutMs)
 {

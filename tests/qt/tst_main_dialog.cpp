@@ -14,6 +14,7 @@
 #include "res/resource.h"
 #include "sim/InProcessTable.h"
 #include "sim/SimInstrument.h"
+#include "support/MainDialogRig.h"
 #include "support/TemplateRows.h"
 #include "support/TestEnv.h"
 #include "ui/VexmoorDlg.h"
@@ -37,6 +38,7 @@
 #include <limits>
 
 using namespace vexmoor;
+using test::MainDialogRig;
 using namespace vexmoor::res;
 using platform::ControlKind;
 using platform::qt::QtDialogHost;
@@ -46,17 +48,6 @@ using qttest::RunModal;
 namespace {
 
 constexpr int kStillOpen = -100;
-
-// The main dialog on the in-process simulated instrument.
-struct MainDialogRig {
-    explicit MainDialogRig(platform::Framework& framework) : dialog(DialogServices{framework, loader, clock, nullptr, ShowAboutBox}) {}
-
-    sim::ManualClock simClock;
-    sim::Instrument instrument{simClock};
-    platform::TableLibraryLoader loader{sim::InProcessTable(instrument)};
-    platform::SystemClock clock;
-    CVexmoorDlg dialog;
-};
 
 // dlu * base / divisor, rounded half up (every value here is positive).
 int Pixels(int dlu, int base, int divisor)

@@ -17,6 +17,7 @@
 #include "sim/InProcessTable.h"
 #include "sim/SimInstrument.h"
 #include "support/HostContract.h"
+#include "support/MainDialogRig.h"
 #include "support/TemplateRows.h"
 #include "support/TestEnv.h"
 #include "ui/VexmoorDlg.h"
@@ -30,6 +31,7 @@
 #include <vector>
 
 using namespace vexmoor;
+using test::MainDialogRig;
 using namespace vexmoor::res;
 using platform::ControlKind;
 using platform::win32::Narrow;
@@ -41,20 +43,6 @@ using wintest::Win32DialogHost;
 namespace {
 
 constexpr int kStillOpen = -100;
-
-// The main dialog on the in-process simulated instrument.
-struct MainDialogRig {
-    explicit MainDialogRig(platform::Framework& framework)
-        : dialog(DialogServices{framework, loader, clock, nullptr, ShowAboutBox})
-    {
-    }
-
-    sim::ManualClock simClock;
-    sim::Instrument instrument{simClock};
-    platform::TableLibraryLoader loader{sim::InProcessTable(instrument)};
-    platform::SystemClock clock;
-    CVexmoorDlg dialog;
-};
 
 test::WaitFor Waiter()
 {
