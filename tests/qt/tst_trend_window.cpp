@@ -13,6 +13,7 @@
 #include "res/resource.h"
 #include "sim/InProcessTable.h"
 #include "sim/SimInstrument.h"
+#include "support/DecodedReplies.h"
 #include "support/TestEnv.h"
 #include "trend/CsvExport.h"
 #include "trend/TrendStore.h"
@@ -39,6 +40,7 @@ using namespace vexmoor;
 using platform::qt::QtDialogHost;
 using trend::qt::TrendWindow;
 using qttest::RunModal;
+using test::Reply;
 
 namespace {
 
@@ -56,17 +58,6 @@ public:
     std::int64_t nextMs = kStartMs;
     std::int64_t stepMs = 1000;
 };
-
-DecodedReply Reply(ReplyOutcome outcome, double celsius = 0.0)
-{
-    DecodedReply reply;
-    reply.outcome = outcome;
-    if (outcome == ReplyOutcome::Valid) {
-        reply.celsius = celsius;
-        reply.ohms = 100.0 + 0.39 * celsius;
-    }
-    return reply;
-}
 
 // A healthy run's replies: channel 1, then channel 2, one a second.
 void FeedHealthy(TrendStore& store, int count, int& index)

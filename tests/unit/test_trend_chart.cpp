@@ -5,6 +5,7 @@
 // column; the read-out under the pointer; and the view that keeps it all
 // up to date from the store.
 
+#include "support/DecodedReplies.h"
 #include "support/TestEnv.h"
 #include "trend/ChartCanvas.h"
 #include "trend/TrendChart.h"
@@ -24,6 +25,7 @@ namespace vexmoor {
 namespace {
 
 using test::FixedClock;
+using test::Reply;
 
 // Every character 7 pixels wide, lines 12 high.
 constexpr double kCharWidth = 7.0;
@@ -110,17 +112,6 @@ constexpr ChartRect kBounds{0.0, 0.0, 800.0, 400.0};
 const ChartPen& Pen(int channel)
 {
     return chart_style::kSensorPens[static_cast<std::size_t>(channel - 1)];
-}
-
-DecodedReply Reply(ReplyOutcome outcome, double celsius = 0.0)
-{
-    DecodedReply reply;
-    reply.outcome = outcome;
-    if (outcome == ReplyOutcome::Valid) {
-        reply.celsius = celsius;
-        reply.ohms = 100.0 + 0.39 * celsius;
-    }
-    return reply;
 }
 
 // A store whose readings are stamped with the time each is given.
