@@ -16,6 +16,7 @@
 #include "res/resource.h"
 #include "sim/InProcessTable.h"
 #include "sim/SimInstrument.h"
+#include "sim/SimWallClock.h"
 #include "trend/CsvExport.h"
 #include "trend/TrendStore.h"
 #include "trend/TrendView.h"
@@ -37,16 +38,6 @@ namespace vexmoor::bench {
 namespace {
 
 constexpr std::int64_t kStartMs = 1796907000000;  // 2026-12-10T12:50:00Z
-
-// Wall-clock time that moves with the simulated instrument's clock.
-class SimWallClock final : public platform::Clock {
-public:
-    explicit SimWallClock(sim::ManualClock& clock) : clock_(clock) {}
-    platform::WallTime Now() override { return platform::WallTime{kStartMs + clock_.NowMs(), 3600}; }
-
-private:
-    sim::ManualClock& clock_;
-};
 
 enum class Trend { Closed, LastTenMinutes, WholeSessionOfADay };
 
@@ -90,7 +81,7 @@ void TickInQtWindow(benchmark::State& state, Trend trend)
     sim::Instrument instrument(simClock);
     platform::TableLibraryLoader loader(sim::InProcessTable(instrument));
     platform::SystemClock clock;
-    SimWallClock wallClock(simClock);
+    sim::SimWallClock wallClock(simClock, kStartMs, 3600);
     TrendStore store(wallClock);
     CVexmoorDlg dialog(DialogServices{framework, loader, clock, &store});
 
@@ -160,7 +151,7 @@ BENCHMARK(BM_Tick_TrendOpen_WholeSessionOfADay)->Unit(benchmark::kMicrosecond);
 void OpenTrendWindow(benchmark::State& state, TrendSpan span)
 {
     sim::ManualClock simClock;
-    SimWallClock wallClock(simClock);
+    sim::SimWallClock wallClock(simClock, kStartMs, 3600);
     TrendStore store(wallClock);
     KeepADay(store, simClock);
     QWidget owner;
@@ -201,7 +192,7 @@ BENCHMARK(BM_OpenTrendWindow_WholeSessionOfADay)->Unit(benchmark::kMillisecond);
 void BM_DrawChart_WholeSessionOfADay(benchmark::State& state)
 {
     sim::ManualClock simClock;
-    SimWallClock wallClock(simClock);
+    sim::SimWallClock wallClock(simClock, kStartMs, 3600);
     TrendStore store(wallClock);
     KeepADay(store, simClock);
     TrendView view(store);
@@ -219,7 +210,7 @@ BENCHMARK(BM_DrawChart_WholeSessionOfADay)->Unit(benchmark::kMicrosecond);
 void BM_StoreOneReading(benchmark::State& state)
 {
     sim::ManualClock simClock;
-    SimWallClock wallClock(simClock);
+    sim::SimWallClock wallClock(simClock, kStartMs, 3600);
     TrendStore store(wallClock);
     DecodedReply reply;
     reply.outcome = ReplyOutcome::Valid;
@@ -237,7 +228,7 @@ BENCHMARK(BM_StoreOneReading);
 void BM_CsvText_Week(benchmark::State& state)
 {
     sim::ManualClock simClock;
-    SimWallClock wallClock(simClock);
+    sim::SimWallClock wallClock(simClock, kStartMs, 3600);
     TrendStore store(wallClock);
     DecodedReply reply;
     reply.outcome = ReplyOutcome::Valid;

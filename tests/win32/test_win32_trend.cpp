@@ -14,6 +14,7 @@
 #include "res/resource.h"
 #include "sim/InProcessTable.h"
 #include "sim/SimInstrument.h"
+#include "sim/SimWallClock.h"
 #include "support/TestEnv.h"
 #include "trend/CsvExport.h"
 #include "trend/TrendStore.h"
@@ -222,16 +223,6 @@ TEST(GdiCanvas, TextIsDrawnInsideTheBoxItMeasures)
 // ---------------------------------------------------------------------------
 // The window, from the main dialog's window menu.
 
-// Wall-clock time that moves with the simulated instrument's clock.
-class SimWallClock final : public platform::Clock {
-public:
-    explicit SimWallClock(sim::ManualClock& clock) : clock_(clock) {}
-    platform::WallTime Now() override { return platform::LocalWallTime(1796907000000 + clock_.NowMs()); }
-
-private:
-    sim::ManualClock& clock_;
-};
-
 struct TrendRig {
     TrendRig()
     {
@@ -244,7 +235,7 @@ struct TrendRig {
     sim::ManualClock simClock;
     sim::Instrument instrument{simClock};
     platform::TableLibraryLoader loader{sim::InProcessTable(instrument)};
-    SimWallClock clock{simClock};
+    sim::SimWallClock clock{simClock, 1796907000000};
     TrendStore store{clock};
     trend::win32::TrendWindow trendWindow{store};
     platform::win32::Win32Framework framework;

@@ -18,6 +18,7 @@
 #include "res/resource.h"
 #include "sim/InProcessTable.h"
 #include "sim/SimInstrument.h"
+#include "sim/SimWallClock.h"
 #include "trend/TrendStore.h"
 #include "trend/win32/TrendWindow.h"
 #include "ui/VexmoorDlg.h"
@@ -32,16 +33,8 @@ namespace {
 
 using namespace vexmoor;
 
-// Wall-clock time that moves with the simulated instrument's clock.
-class SimWallClock final : public platform::Clock {
-public:
-    explicit SimWallClock(sim::ManualClock& clock) : clock_(clock) {}
-    platform::WallTime Now() override { return platform::LocalWallTime(kStartMs + clock_.NowMs()); }
-
-private:
-    static constexpr std::int64_t kStartMs = 1796907000000;  // 2026-12-10T12:50:00Z
-    sim::ManualClock& clock_;
-};
+// Readings from 2026-12-10T12:50:00Z on, in the local zone.
+constexpr std::int64_t kStartMs = 1796907000000;
 
 // Start, some minutes of polling with sensor 2 out for half a minute, REC.
 void TakeReadings(CVexmoorDlg& dialog, sim::Instrument& instrument, sim::ManualClock& simClock)
@@ -140,7 +133,7 @@ int main(int argc, char* argv[])
     sim::ManualClock simClock;
     sim::Instrument instrument{simClock};
     platform::TableLibraryLoader loader{sim::InProcessTable(instrument)};
-    SimWallClock wallClock(simClock);
+    sim::SimWallClock wallClock(simClock, kStartMs);
     TrendStore store(wallClock);
     trend::win32::TrendWindow trendWindow(store);
     platform::win32::Win32Framework framework;

@@ -13,6 +13,7 @@
 #include "platform/qt/QtDialogHost.h"
 #include "res/resource.h"
 #include "sim/SimInstrument.h"
+#include "sim/SimWallClock.h"
 #include "trend/TrendStore.h"
 #include "trend/qt/TrendWindow.h"
 #include "ui/VexmoorDlg.h"
@@ -29,16 +30,8 @@ namespace {
 
 using namespace vexmoor;
 
-// Wall-clock time that moves with the simulated instrument's clock.
-class SimWallClock final : public platform::Clock {
-public:
-    explicit SimWallClock(sim::ManualClock& clock) : clock_(clock) {}
-    platform::WallTime Now() override { return platform::LocalWallTime(kStartMs + clock_.NowMs()); }
-
-private:
-    static constexpr std::int64_t kStartMs = 1796907000000;  // 2026-12-10T12:50:00Z
-    sim::ManualClock& clock_;
-};
+// Readings from 2026-12-10T12:50:00Z on, in the local zone.
+constexpr std::int64_t kStartMs = 1796907000000;
 
 // What a user does before the picture is taken: Start, some minutes of
 // polling with sensor 2 out for half a minute, Stop, a pause, Start again.
@@ -108,7 +101,7 @@ int main(int argc, char* argv[])
     if (const std::optional<int> failed = session.Failed()) {
         return *failed;
     }
-    SimWallClock wallClock(session.simClock);
+    sim::SimWallClock wallClock(session.simClock, kStartMs);
     TrendStore store(wallClock);
     return session.Run(
         [&](CVexmoorDlg& dialog, platform::qt::QtDialogHost& host) -> std::optional<QPixmap> {
