@@ -1,11 +1,12 @@
 // THE SIMULATOR AS A LIBRARY: the fourteen D2XX entry points, exported under
 // the FTDI driver's names from a library with the driver's file name, in
-// front of one simulated instrument on the real clock. It drives no hardware.
+// front of the simulated instruments (one unless VEXMOOR_SIM lists several
+// serial numbers) on the real clock. It drives no hardware.
 // Scripted by the VEXMOOR_SIM environment variable (sim/README.md); the
 // program itself reads no environment.
 
 #include "EntryPoints.h"
-#include "SimInstrument.h"
+#include "InstrumentSet.h"
 #include "SimSettings.h"
 
 #include "link/D2xxDriver.h"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // Indirect functions (see VEXMOOR_SIM_INDIRECT_EXPORT) need GNU ELF and glibc's loader.
 #if !defined(VEXMOOR_SIM_IFUNC)
@@ -25,18 +27,17 @@
 #endif
 
 using namespace vexmoor::d2xx;
-using vexmoor::sim::Instrument;
 
 namespace {
 
 struct SimLibrary {
     explicit SimLibrary(vexmoor::sim::SimOptions parsed)
-        : options(std::move(parsed)), instrument(clock, options.script)
+        : options(std::move(parsed)), instruments(clock, vexmoor::sim::InstrumentScripts(options))
     {
     }
     vexmoor::sim::SimOptions options;
     vexmoor::sim::SteadyClock clock;
-    Instrument instrument;
+    vexmoor::sim::InstrumentSet instruments;
     std::mutex mutex;
 };
 
@@ -66,26 +67,26 @@ SimLibrary& Library()
     return *library;
 }
 
-// The instrument of the library, one call at a time, with the trace.
-struct LibraryInstrument {
+// The instruments of the library, one call at a time, with the trace.
+struct LibraryInstruments {
     template <typename Body>
     static FT_STATUS Call(Body body)
     {
         SimLibrary& library = Library();
         const std::lock_guard<std::mutex> lock(library.mutex);
-        const FT_STATUS status = body(library.instrument);
+        const FT_STATUS status = body(library.instruments);
+        const std::vector<std::string> trace = library.instruments.TakeTrace();
         if (library.options.trace) {
-            for (const auto& line : library.instrument.Trace()) {
+            for (const auto& line : trace) {
                 std::fprintf(stderr, "vexmoor-sim: %s -> %u\n", line.c_str(), static_cast<unsigned>(status));
             }
         }
-        library.instrument.ClearRecords();
         return status;
     }
 };
 
 // The behaviour behind each exported name.
-using Behaviour = vexmoor::sim::EntryPoints<LibraryInstrument>;
+using Behaviour = vexmoor::sim::EntryPoints<LibraryInstruments>;
 
 [[maybe_unused]] bool EntryMissing(const char* name)
 {

@@ -13,27 +13,40 @@ namespace vexmoor::sim {
 
 namespace {
 
-// The instrument InProcessTable was last made for, while it lives.
-struct CurrentInstrument {
+// The instrument, or the set, InProcessTable was last made for, while it lives.
+template <auto& current>
+struct Current {
     template <typename Body>
     static d2xx::FT_STATUS Call(Body body)
     {
-        Instrument* const instrument = detail::inProcessInstrument;
-        // A call made when no instrument is current (it was destroyed).
-        return instrument != nullptr ? body(*instrument) : d2xx::FT_INVALID_HANDLE;
+        auto* const target = current;
+        // A call made when nothing is current (it was destroyed).
+        return target != nullptr ? body(*target) : d2xx::FT_INVALID_HANDLE;
     }
 };
+
+template <typename Access>
+platform::TableLibraryLoader::Table TableLessMissing(const Script& script)
+{
+    auto table = platform::TableLibraryLoader::TableOf(VEXMOOR_D2XX_ENTRY_TABLE(EntryPoints<Access>));
+    for (const auto& missing : script.missingEntryPoints) {
+        table.erase(missing);
+    }
+    return table;
+}
 
 } // namespace
 
 platform::TableLibraryLoader::Table InProcessTable(Instrument& instrument)
 {
     detail::inProcessInstrument = &instrument;
-    auto table = platform::TableLibraryLoader::TableOf(VEXMOOR_D2XX_ENTRY_TABLE(EntryPoints<CurrentInstrument>));
-    for (const auto& missing : instrument.GetScript().missingEntryPoints) {
-        table.erase(missing);
-    }
-    return table;
+    return TableLessMissing<Current<detail::inProcessInstrument>>(instrument.GetScript());
+}
+
+platform::TableLibraryLoader::Table InProcessTable(InstrumentSet& instruments)
+{
+    detail::inProcessSet = &instruments;
+    return TableLessMissing<Current<detail::inProcessSet>>(instruments.At(0).GetScript());
 }
 
 } // namespace vexmoor::sim

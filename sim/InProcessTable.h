@@ -2,6 +2,7 @@
 // The in-process packaging of the simulated instrument, for the tests: its
 // fourteen entry points as a table by name for platform::TableLibraryLoader.
 
+#include "InstrumentSet.h"
 #include "SimInstrument.h"
 
 #include "platform/LibraryLoader.h"
@@ -12,5 +13,8 @@ namespace vexmoor::sim {
 // name-to-function table of the fourteen entry points, leaving out the
 // script's missing ones.
 platform::TableLibraryLoader::Table InProcessTable(Instrument& instrument);
+// The same for several instruments behind one driver; the entry points
+// missing are those of the first one's script.
+platform::TableLibraryLoader::Table InProcessTable(InstrumentSet& instruments);
 
 } // namespace vexmoor::sim

@@ -60,6 +60,9 @@ struct Script {
     // Driver. Calls on a handle that is not open fail with status 1
     // (FT_INVALID_HANDLE) when true, succeed when false.
     bool refuseCallsWhenClosed = true;
+    // Driver. The serial number the driver lists and opens the instrument by
+    // (at most 15 characters, as the driver's buffers hold 16 with the NUL).
+    std::string serialNumber = "QZ5SIM01";
     // Driver.
     bool refuseBaudRate = false;
     bool refuseDataCharacteristics = false;

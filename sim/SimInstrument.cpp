@@ -3,6 +3,7 @@
 
 #include "SimInstrument.h"
 
+#include "DeviceList.h"
 #include "InProcessCurrent.h"
 
 #include <algorithm>
@@ -36,8 +37,9 @@ constexpr std::uint32_t kListNumberOnly = 0x80000000u;
 constexpr std::uint32_t kListByIndex = 0x40000000u;
 constexpr std::uint32_t kListAll = 0x20000000u;
 constexpr std::uint32_t kPurgeRx = 1;
-
-constexpr const char* kSerialNumber = "QZ5SIM01";
+// The buffers FT_ListDevices writes into, terminating NUL included.
+constexpr std::size_t kSerialNumberBufferSize = 16;
+constexpr std::size_t kDescriptionBufferSize = 64;
 
 std::string Quoted(const std::uint8_t* bytes, std::size_t length)
 {
@@ -69,6 +71,14 @@ std::string Quoted(const char* text)
         return "null";
     }
     return Quoted(reinterpret_cast<const std::uint8_t*>(text), std::strlen(text));
+}
+
+// `text` into a caller's buffer of `size` bytes, cut to fit, NUL-terminated.
+void CopyListed(const std::string& text, void* buffer, std::size_t size)
+{
+    const std::size_t length = std::min(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), length);
+    static_cast<char*>(buffer)[length] = '\0';
 }
 
 std::string Hex(std::uint32_t value)
@@ -195,7 +205,7 @@ std::uint32_t Instrument::FT_Open(int index, void** handle)
     if (handle == nullptr) {
         return kInvalidParameter;
     }
-    if (script_.openFailures == -1 || index != 0) {
+    if (script_.openFailures == -1 || index != listIndex_) {
         return kDeviceNotFound;
     }
     if (open_) {
@@ -222,7 +232,7 @@ std::uint32_t Instrument::FT_OpenEx(void* arg, std::uint32_t flags, void** handl
     if (script_.openFailures == -1 || openExAttempts_ <= script_.openFailures) {
         return kDeviceNotFound;
     }
-    const char* wanted = flags == kOpenByDescription ? kDescription : kSerialNumber;
+    const char* wanted = flags == kOpenByDescription ? kDescription : script_.serialNumber.c_str();
     if (!byText || arg == nullptr || std::strcmp(static_cast<const char*>(arg), wanted) != 0) {
         return kDeviceNotFound;
     }
@@ -241,35 +251,47 @@ std::uint32_t Instrument::FT_ListDevices(void* arg1, void* arg2, std::uint32_t f
 {
     calls_.emplace_back("FT_ListDevices");
     trace_.push_back("FT_ListDevices(" + Hex(flags) + ")");
-    const bool present = script_.openFailures != -1;
-    const char* text = (flags & kOpenBySerialNumber) != 0 ? kSerialNumber : kDescription;
+    Instrument* const self = this;
+    return detail::ListDevices(std::span(&self, IsPresent() ? 1 : 0), arg1, arg2, flags);
+}
+
+std::uint32_t detail::ListDevices(std::span<Instrument* const> listed, void* arg1, void* arg2, std::uint32_t flags)
+{
+    const bool bySerialNumber = (flags & kOpenBySerialNumber) != 0;
+    const std::size_t size = bySerialNumber ? kSerialNumberBufferSize : kDescriptionBufferSize;
+    const auto textOf = [bySerialNumber](Instrument* instrument) {
+        return bySerialNumber ? instrument->GetScript().serialNumber : std::string(Instrument::kDescription);
+    };
+    const auto count = static_cast<std::uint32_t>(listed.size());
     if ((flags & kListNumberOnly) != 0) {
         if (arg1 == nullptr) {
             return kInvalidParameter;
         }
-        *static_cast<std::uint32_t*>(arg1) = present ? 1 : 0;
+        *static_cast<std::uint32_t*>(arg1) = count;
         return kOk;
     }
     if ((flags & kListByIndex) != 0) {
+        // The index comes in the pointer argument itself.
         const auto index = reinterpret_cast<std::uintptr_t>(arg1);
-        if (!present || index != 0) {
+        if (index >= listed.size()) {
             return kDeviceNotFound;
         }
         if (arg2 == nullptr) {
             return kInvalidParameter;
         }
-        std::memcpy(arg2, text, std::strlen(text) + 1);
+        CopyListed(textOf(listed[index]), arg2, size);
         return kOk;
     }
     if ((flags & kListAll) != 0) {
         if (arg1 == nullptr || arg2 == nullptr) {
             return kInvalidParameter;
         }
+        // A null-terminated array of buffers, filled up to its end or the last instrument.
         auto** buffers = static_cast<char**>(arg1);
-        if (present) {
-            std::memcpy(buffers[0], text, std::strlen(text) + 1);
+        for (std::size_t i = 0; i < listed.size() && buffers[i] != nullptr; ++i) {
+            CopyListed(textOf(listed[i]), buffers[i], size);
         }
-        *static_cast<std::uint32_t*>(arg2) = present ? 1 : 0;
+        *static_cast<std::uint32_t*>(arg2) = count;
         return kOk;
     }
     return kInvalidParameter;

@@ -5,6 +5,7 @@
 // (InProcessTable.h) and as a shared library with the D2XX file name for
 // trying the program. The model itself needs nothing of the program.
 
+#include "DeviceList.h"
 #include "InstrumentModel.h"
 
 #include <cstdint>
@@ -34,6 +35,8 @@ public:
     // Bytes that have arrived by now.
     std::size_t QueuedBytes();
     bool IsOpen() const { return open_; }
+    // Whether the driver sees the instrument at all (not scripted absent).
+    bool IsPresent() const { return script_.openFailures != -1; }
     // Every entry point called, by name, in order (for checking call sequences).
     const std::vector<std::string>& Calls() const { return calls_; }
     // The requests written, as text: every FT_Write on the open handle, one
@@ -78,6 +81,8 @@ public:
     std::uint32_t FT_GetStatus(void* handle, std::uint32_t* rx, std::uint32_t* tx, std::uint32_t* events);
 
 private:
+    friend class InstrumentSet;  // tells each instrument where the driver lists it
+
     // Bytes on their way to the receive queue, arriving all at once at `atMs`.
     struct InFlight {
         std::int64_t atMs;
@@ -113,6 +118,7 @@ private:
     std::uint32_t writeTimeoutMs_ = kDefaultWriteTimeoutMs;
     std::uint32_t baudRate_ = 9600;
     char handleToken_ = 0;                 // its address is the handle
+    int listIndex_ = 0;                    // FT_Open's index for it: its place in the listing
 };
 
 } // namespace vexmoor::sim

@@ -1,5 +1,6 @@
 #include "SimSettings.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
@@ -116,6 +117,34 @@ bool IsEntryPointName(std::string_view name)
         }
     }
     return false;
+}
+
+// The driver's buffers hold a serial number of 15 characters and its NUL.
+constexpr std::size_t kMaxSerialNumberLength = 15;
+
+// "A:B:C" as serial numbers: each 1 to 15 printable characters without
+// blanks, none twice. Empty when the text is not that; `why` tells.
+std::vector<std::string> ParseSerialNumbers(std::string_view text, std::string& why)
+{
+    std::vector<std::string> serials;
+    while (true) {
+        const std::size_t colon = text.find(':');
+        const std::string serial = UnescapeSimText(Trim(text.substr(0, colon)));
+        const bool printable = std::all_of(serial.begin(), serial.end(), [](char c) { return c > ' ' && c < 0x7F; });
+        if (serial.empty() || serial.size() > kMaxSerialNumberLength || !printable) {
+            why = "expected serial numbers of 1 to 15 printable characters, ':'-separated";
+            return {};
+        }
+        if (std::find(serials.begin(), serials.end(), serial) != serials.end()) {
+            why = "serial number '" + serial + "' given twice";
+            return {};
+        }
+        serials.push_back(serial);
+        if (colon == std::string_view::npos) {
+            return serials;
+        }
+        text.remove_prefix(colon + 1);
+    }
 }
 
 } // namespace
@@ -259,6 +288,14 @@ SimSettingsResult ParseSimSettings(std::string_view settings)
                 }
                 names.remove_prefix(colon + 1);
             }
+        } else if (key == "serials") {
+            std::string why;
+            std::vector<std::string> serials = ParseSerialNumbers(value, why);
+            if (serials.empty()) {
+                fail(why);
+            } else {
+                result.options.serialNumbers = std::move(serials);
+            }
         } else if (key == "trace") {
             flag(result.options.trace);
         } else {
@@ -273,6 +310,23 @@ SimSettingsResult ParseSimSettings(std::string_view settings)
         }
     }
     return result;
+}
+
+std::vector<Script> InstrumentScripts(const SimOptions& options)
+{
+    if (options.serialNumbers.empty()) {
+        return {options.script};
+    }
+    std::vector<Script> scripts;
+    for (const std::string& serial : options.serialNumbers) {
+        Script script = options.script;
+        const double offset = kCelsiusStepPerInstrument * static_cast<double>(scripts.size());
+        script.serialNumber = serial;
+        script.baseCelsius1 += offset;
+        script.baseCelsius2 += offset;
+        scripts.push_back(std::move(script));
+    }
+    return scripts;
 }
 
 } // namespace vexmoor::sim

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -553,6 +554,219 @@ TEST(SimSettings, ReportsWhatItDoesNotUnderstandAndKeepsTheRest)
     EXPECT_EQ(result.options.script.sensor1, SensorState::Present);
 }
 
+TEST(SimSettings, SerialNumbersMakeOneScriptEachReadingHigherDownTheList)
+{
+    const SimSettingsResult result = ParseSimSettings("base1=-5,serials=QZ5SIM01:QZ5SIM02: B-3 ,sensor2=missing");
+    EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+    const std::vector<Script> scripts = InstrumentScripts(result.options);
+    ASSERT_EQ(scripts.size(), 3u);
+    for (std::size_t k = 0; k < scripts.size(); ++k) {
+        EXPECT_EQ(scripts[k].serialNumber, (std::array<std::string, 3>{"QZ5SIM01", "QZ5SIM02", "B-3"})[k]);
+        EXPECT_DOUBLE_EQ(scripts[k].baseCelsius1, -5.0 + 10.0 * static_cast<double>(k));
+        EXPECT_DOUBLE_EQ(scripts[k].baseCelsius2, 23.0 + 10.0 * static_cast<double>(k));
+        EXPECT_EQ(scripts[k].sensor2, SensorState::Missing) << "the rest of the script holds for each";
+    }
+
+    // No serial numbers: the one instrument as it always was.
+    const std::vector<Script> alone = InstrumentScripts(ParseSimSettings("base1=3").options);
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(alone[0].serialNumber, "QZ5SIM01");
+    EXPECT_DOUBLE_EQ(alone[0].baseCelsius1, 3.0);
+}
+
+TEST(SimSettings, SerialNumbersTheDriverCouldNotListAreRefused)
+{
+    for (const char* bad : {"serials=", "serials=A::B", "serials=QZ5SIM01:QZ5SIM01", "serials=ABCDEFGHIJKLMNOP",
+                            "serials=A B", "serials=A\x01"}) {
+        const SimSettingsResult result = ParseSimSettings(std::string(bad) + ",silent-after=3");
+        EXPECT_EQ(result.errors.size(), 1u) << bad;
+        EXPECT_TRUE(result.options.serialNumbers.empty()) << bad;
+        EXPECT_EQ(result.options.script.silentAfterReplies, 3) << bad;
+    }
+    // Fifteen characters fill the driver's buffer with its NUL.
+    EXPECT_TRUE(ParseSimSettings("serials=ABCDEFGHIJKLMNO").errors.empty());
+}
+
+// ---- several instruments behind one driver ------------------------------------
+
+// What a driver with the two instruments of kTwoInstruments must do, through
+// the program's table as the program loads it: the failures as text, empty
+// when there are none. Run on the in-process set and on the shared library.
+constexpr const char* kTwoInstruments = "serials=QZ5SIM01:QZ5SIM02,reply-delay-ms=5";
+
+std::string CheckTwoInstruments(platform::LibraryLoader& loader, const std::string& fileName)
+{
+    std::string failures;
+    const auto check = [&](bool ok, const std::string& what) {
+        if (!ok) {
+            failures += "failed: " + what + "\n";
+        }
+        return ok;
+    };
+    const auto load = [&](D2xxTable& table) {
+        table.LoadD2xx(loader, fileName);
+        return table.FT_GetStatus != nullptr;
+    };
+    const auto ignore = [](std::string_view) {};
+    D2xxTable first(ignore);
+    D2xxTable second(ignore);
+    D2xxTable other(ignore);
+    if (!check(load(first) && load(second) && load(other), "the library loads with every entry point")) {
+        return failures;
+    }
+
+    std::uint32_t count = 0;
+    check(first.FtListDevices(&count, nullptr, 0x80000000u) == kOk && count == 2, "two are listed");
+    const auto listed = [&](std::uintptr_t index, std::uint32_t kind) {
+        std::array<char, 64> text{};
+        const std::uint32_t status =
+            first.FtListDevices(reinterpret_cast<void*>(index), text.data(), 0x40000000u | kind);
+        return status == kOk ? std::string(text.data()) : "status " + std::to_string(status);
+    };
+    check(listed(0, 1) == "QZ5SIM01" && listed(1, 1) == "QZ5SIM02", "serial numbers in order");
+    check(listed(0, 2) == "Quorvantex Z5 RevavaZevod" && listed(1, 2) == "Quorvantex Z5 RevavaZevod",
+          "both described as the instrument");
+    check(listed(2, 1) == "status 2", "no third one");
+
+    char firstByDescription[] = "Quorvantex Z5 RevavaZevod";
+    char secondSerial[] = "QZ5SIM02";
+    char firstSerial[] = "QZ5SIM01";
+    char unknownSerial[] = "QZ5SIM03";
+    check(second.FtOpenEx(secondSerial, 1) == kOk, "the second opens by its serial number");
+    check(first.FtOpenEx(firstByDescription, 2) == kOk, "the description opens the first");
+    check(first.deviceHandle != nullptr && first.deviceHandle != second.deviceHandle, "each its own handle");
+    check(other.FtOpenEx(firstSerial, 1) == 3, "an open one is not opened twice");
+    check(other.FtOpenEx(unknownSerial, 1) == 2, "an unknown serial number is not found");
+    check(other.deviceHandle == nullptr, "a failed open leaves the handle");
+
+    // The readings tell the instruments apart: 10 degrees apart on each channel.
+    const auto reading = [&](D2xxTable& table, std::uint8_t channel) {
+        Request request = ChannelRequest(channel);
+        MeasureReply frame{};
+        std::uint32_t done = 0;
+        table.FtSetTimeouts(1000, 1000);
+        table.FtWrite(request.data(), 5, &done);
+        if (table.FtRead(frame.data(), 24, &done) != kOk || done != 24) {
+            return -1000.0;
+        }
+        const DecodedReply reply = DecodeMeasureReply(frame, channel);
+        return reply.outcome == ReplyOutcome::Valid ? reply.celsius : -2000.0;
+    };
+    for (const std::uint8_t channel : {1, 2}) {
+        const double base = channel == 1 ? 21.5 : 23.0;
+        const double one = reading(first, channel);
+        const double two = reading(second, channel);
+        check(std::abs(one - base) < 0.3, "channel " + std::to_string(channel) + " of the first: " + std::to_string(one));
+        check(std::abs(two - base - 10.0) < 0.3,
+              "channel " + std::to_string(channel) + " of the second: " + std::to_string(two));
+    }
+    check(first.FtClose() == kOk && other.FtOpenEx(firstSerial, 1) == kOk, "closed, the first opens again");
+    check(second.FtClose() == kOk && other.FtClose() == kOk, "both close");
+    return failures;
+}
+
+TEST(SimInstrumentSet, TwoInstrumentsInProcessAreListedOpenedAndReadApart)
+{
+    ManualClock clock;
+    InstrumentSet instruments(clock, InstrumentScripts(ParseSimSettings(kTwoInstruments).options));
+    platform::TableLibraryLoader loader(InProcessTable(instruments));
+    EXPECT_EQ(CheckTwoInstruments(loader, "libftd2xx.so"), "");
+}
+
+class SimInstrumentSetTest : public testing::Test {
+protected:
+    ManualClock clock;
+    InstrumentSet instruments{clock, InstrumentScripts(ParseSimSettings("serials=A1:B2:C3").options)};
+
+    std::string Listed(std::uintptr_t index, std::uint32_t kind)
+    {
+        std::array<char, 64> text{};
+        const std::uint32_t status =
+            instruments.FT_ListDevices(reinterpret_cast<void*>(index), text.data(), 0x40000000u | kind);
+        return status == kOk ? std::string(text.data()) : "status " + std::to_string(status);
+    }
+};
+
+TEST_F(SimInstrumentSetTest, AnAbsentInstrumentIsNeitherListedNorOpened)
+{
+    instruments.At(1).GetScript().openFailures = -1;
+    std::uint32_t count = 0;
+    ASSERT_EQ(instruments.FT_ListDevices(&count, nullptr, 0x80000000u), kOk);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(Listed(0, 1), "A1");
+    EXPECT_EQ(Listed(1, 1), "C3");
+
+    // FT_Open counts the listed ones only.
+    void* handle = nullptr;
+    EXPECT_EQ(instruments.FT_Open(1, &handle), kOk);
+    EXPECT_TRUE(instruments.At(2).IsOpen());
+    EXPECT_EQ(handle, instruments.At(2).Handle());
+    void* none = nullptr;
+    EXPECT_EQ(instruments.FT_Open(2, &none), 2u);
+    EXPECT_EQ(instruments.FT_Open(-1, &none), 2u);
+    char absent[] = "B2";
+    EXPECT_EQ(instruments.FT_OpenEx(absent, 1, &none), 2u);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(instruments.FT_Close(handle), kOk);
+    EXPECT_FALSE(instruments.At(2).IsOpen());
+
+    // The first one absent: the description opens the first one there.
+    instruments.At(0).GetScript().openFailures = -1;
+    char description[] = "Quorvantex Z5 RevavaZevod";
+    EXPECT_EQ(instruments.FT_OpenEx(description, 2, &handle), kOk);
+    EXPECT_TRUE(instruments.At(2).IsOpen());
+}
+
+TEST_F(SimInstrumentSetTest, ListingAllFillsTheBuffersGivenAndCountsEveryOne)
+{
+    std::array<std::array<char, 16>, 2> texts{};
+    std::array<char*, 3> buffers{texts[0].data(), texts[1].data(), nullptr};
+    std::uint32_t count = 0;
+    ASSERT_EQ(instruments.FT_ListDevices(buffers.data(), &count, 0x20000000u | 1), kOk);
+    EXPECT_EQ(count, 3u);
+    EXPECT_STREQ(texts[0].data(), "A1");
+    EXPECT_STREQ(texts[1].data(), "B2");
+    EXPECT_EQ(instruments.TakeTrace(), (std::vector<std::string>{"FT_ListDevices(0x20000001)"}));
+}
+
+TEST_F(SimInstrumentSetTest, ATextLongerThanTheDriversBufferIsCutNeverWrittenPast)
+{
+    instruments.At(0).GetScript().serialNumber = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::array<char, 20> buffer{};
+    buffer.fill('#');
+    ASSERT_EQ(instruments.FT_ListDevices(nullptr, buffer.data(), 0x40000000u | 1), kOk);
+    EXPECT_EQ(std::string(buffer.data()), "ABCDEFGHIJKLMNO");
+    EXPECT_EQ(std::string(buffer.data() + 16, 4), "####");
+}
+
+TEST_F(SimInstrumentSetTest, ACallOnAHandleGoesToItsInstrumentAndAStrangeHandleIsRefused)
+{
+    char b2[] = "B2";
+    void* handle = nullptr;
+    ASSERT_EQ(instruments.FT_OpenEx(b2, 1, &handle), kOk);
+    EXPECT_EQ(instruments.FT_SetBaudRate(handle, 115200), kOk);
+    EXPECT_EQ(instruments.At(1).BaudRate(), 115200u);
+    EXPECT_EQ(instruments.At(0).BaudRate(), 9600u);
+    EXPECT_EQ(instruments.FT_SetBaudRate(instruments.At(0).Handle(), 115200), kInvalidHandle) << "not open";
+    int stranger = 0;
+    EXPECT_EQ(instruments.FT_Close(&stranger), kInvalidHandle);
+    EXPECT_EQ(instruments.FT_Close(nullptr), kInvalidHandle);
+    EXPECT_TRUE(instruments.At(1).IsOpen());
+}
+
+TEST(SimInProcess, ADestroyedSetIsNoLongerCalled)
+{
+    ManualClock clock;
+    platform::TableLibraryLoader::Table table;
+    {
+        InstrumentSet instruments(clock, {});
+        ASSERT_EQ(instruments.Size(), 1u);
+        table = InProcessTable(instruments);
+    }
+    const auto close = reinterpret_cast<d2xx::FT_Close_t>(table.at("FT_Close"));
+    EXPECT_EQ(close(nullptr), kInvalidHandle);
+}
+
 // ---- the shared library, loaded as the program loads it ----------------------------
 
 #if defined(__linux__)
@@ -624,6 +838,26 @@ TEST(SimSharedLibrary, ExportsTheEntryPointsAndHonoursTheScript)
     EXPECT_EXIT(
         {
             const std::string failures = CheckSharedLibrary(path);
+            std::fputs(failures.c_str(), stderr);
+            std::exit(failures.empty() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+TEST(SimSharedLibrary, TwoInstrumentsAreListedOpenedAndReadApartAsInProcess)
+{
+    const auto path = BuiltLibrary();
+    if (path.empty() || !std::filesystem::exists(path)) {
+        GTEST_SKIP() << "the simulator library was not built next to the tests";
+    }
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("VEXMOOR_SIM", kTwoInstruments, 1);
+            platform::SystemLibraryLoader loader;
+            const std::string failures = CheckTwoInstruments(loader, path.string());
             std::fputs(failures.c_str(), stderr);
             std::exit(failures.empty() ? 0 : 1);
         },
