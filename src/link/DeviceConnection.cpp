@@ -35,16 +35,18 @@ void CVexmoorDlg::LoadD2xx()
 
 FT_STATUS CVexmoorDlg::OpenDevice()
 {
-    // The library receives the description as a writable pointer; it only reads it.
-    char description[sizeof kDeviceDescription];
-    std::copy(std::begin(kDeviceDescription), std::end(kDeviceDescription), description);
+    // By description, or by serial number when one was given. The library
+    // receives the text as a writable pointer; it only reads it.
+    const bool bySerialNumber = !services_.serialNumber.empty();
+    std::string wanted = bySerialNumber ? services_.serialNumber : std::string(kDeviceDescription);
+    const DWORD openBy = bySerialNumber ? FT_OPEN_BY_SERIAL_NUMBER : FT_OPEN_BY_DESCRIPTION;
 
     m_d2xx.FtClose();
-    FT_STATUS status = m_d2xx.FtOpenEx(description, FT_OPEN_BY_DESCRIPTION);
+    FT_STATUS status = m_d2xx.FtOpenEx(wanted.data(), openBy);
     if (status != FT_OK) {
         // The box gives the user a chance to plug in or power the instrument.
         MessageBox("No Quorvantex Z5");
-        status = m_d2xx.FtOpenEx(description, FT_OPEN_BY_DESCRIPTION);
+        status = m_d2xx.FtOpenEx(wanted.data(), openBy);
         if (status != FT_OK) {
             m_deviceStatus = "No Quorvantex Z5!";
         }

@@ -24,14 +24,19 @@ namespace vexmoor {
 using AboutBoxRunner = std::function<void(platform::CDialog& owner)>;
 
 // The dialog's seams: the toolkit, the library loader, the clock; where
-// decoded replies go; and the About box, which the application shell
-// provides (the dialog lies below it and does not know it).
+// decoded replies go; the About box, which the application shell provides
+// (the dialog lies below it and does not know it); and which instrument to
+// open.
 struct DialogServices {
     platform::Framework& framework;
     platform::LibraryLoader& loader;
     platform::Clock& clock;
     ReadingSink* readings = nullptr;
     AboutBoxRunner aboutBox = {};
+    // Empty: the instrument is opened by its description, as the window
+    // always does. Otherwise the one with this serial number (the recorder's
+    // --serial-number, when several are plugged in).
+    std::string serialNumber = {};
 };
 
 class CVexmoorDlg : public platform::CDialog {

@@ -2,6 +2,7 @@
 
 #include "res/resource.h"
 #include "sim/InProcessTable.h"
+#include "sim/InstrumentSet.h"
 #include "sim/SimInstrument.h"
 #include "support/FakeHost.h"
 #include "support/TestEnv.h"
@@ -341,6 +342,82 @@ TEST(DetectDeviceCalls, OpenDeviceReturnsTheStatusOfTheLastOpen)
     EXPECT_NE(never.dialog->OpenDevice(), d2xx::FT_OK);
     EXPECT_EQ(never.dialog->m_deviceStatus, "No Quorvantex  !");
 }
+
+// ---- several instruments: opening one by its serial number ----------------------------
+
+struct SerialCase {
+    const char* name;
+    std::string serialNumber;  // DialogServices::serialNumber
+    std::optional<std::size_t> opened;  // which of the three instruments, if any
+    std::vector<std::string> opens;     // the FT_OpenEx calls, as the instruments saw them
+    std::vector<Box> boxes;
+};
+
+void PrintTo(const SerialCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OpenBySerialNumber : public testing::TestWithParam<SerialCase> {};
+
+TEST_P(OpenBySerialNumber, OpensThatOneOrNone)
+{
+    const SerialCase& c = GetParam();
+    sim::ManualClock simClock;
+    sim::Script first;
+    sim::Script second;
+    sim::Script third;
+    second.serialNumber = "QZ5SIM02";
+    third.serialNumber = "QZ5-THIRD";
+    sim::InstrumentSet instruments(simClock, {first, second, third});
+    platform::TableLibraryLoader loader(sim::InProcessTable(instruments));
+    test::FakeFramework framework;
+    test::FixedClock time;
+    CVexmoorDlg dialog(DialogServices{framework, loader, time, nullptr, {}, c.serialNumber});
+    test::FakeHost host(&dialog);
+    dialog.AttachHost(&host);
+    dialog.UpdateData(false);
+    dialog.DetectDevice();
+
+    std::vector<std::string> opens;
+    for (std::size_t k = 0; k < instruments.Size(); ++k) {
+        for (const std::string& line : instruments.At(k).Trace()) {
+            if (line.rfind("FT_OpenEx", 0) == 0) {
+                opens.push_back(line);
+            }
+        }
+    }
+    EXPECT_EQ(opens, c.opens);
+    EXPECT_EQ(Boxes(host), c.boxes);
+    for (std::size_t k = 0; k < instruments.Size(); ++k) {
+        const bool expected = c.opened == k;
+        EXPECT_EQ(instruments.At(k).IsOpen(), expected) << "instrument " << k;
+        // Everything after the open is the same: the opened one was identified
+        // and left with the run time-outs.
+        EXPECT_EQ(instruments.At(k).Requests(), expected ? std::vector<std::string>{"12 2\r"} : std::vector<std::string>{})
+            << "instrument " << k;
+        EXPECT_EQ(instruments.At(k).ReadTimeoutMs(), expected ? 500u : 0u) << "instrument " << k;
+    }
+    EXPECT_EQ(dialog.m_run.deviceReady, c.opened ? 1 : 0);
+    EXPECT_EQ(dialog.m_deviceStatus, c.opened ? "Quorvantex Z5 v1.0  " : "No Quorvantex  !");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Serials, OpenBySerialNumber,
+    testing::Values(
+        SerialCase{"none_given_opens_the_first_by_description", "", 0,
+                   {"FT_OpenEx(\"Quorvantex Z5 RevavaZevod\", 2)"}, {}},
+        SerialCase{"the_second", "QZ5SIM02", 1, {"FT_OpenEx(\"QZ5SIM02\", 1)"}, {}},
+        SerialCase{"the_third", "QZ5-THIRD", 2, {"FT_OpenEx(\"QZ5-THIRD\", 1)"}, {}},
+        SerialCase{"an_unknown_one_is_asked_for_twice_as_an_absent_instrument",
+                   "QZ5SIM09",
+                   std::nullopt,
+                   {"FT_OpenEx(\"QZ5SIM09\", 1)", "FT_OpenEx(\"QZ5SIM09\", 1)"},
+                   {Plain("No Quorvantex Z5"), Plain("data rate not OK")}},
+        SerialCase{"a_prefix_is_not_the_serial_number", "QZ5SIM0", std::nullopt,
+                   {"FT_OpenEx(\"QZ5SIM0\", 1)", "FT_OpenEx(\"QZ5SIM0\", 1)"},
+                   {Plain("No Quorvantex Z5"), Plain("data rate not OK")}}),
+    [](const testing::TestParamInfo<SerialCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vexmoor
