@@ -2,6 +2,8 @@
 
 #include "Listing.h"
 
+#include "link/D2xxTypes.h"
+
 #include <algorithm>
 #include <cctype>
 #include <strings.h>
@@ -55,13 +57,20 @@ std::vector<ListedPort> ListedPorts(const std::vector<PortRecord>& records)
         if (::strcasecmp(record.vendorId.c_str(), kFtdiVendorId) != 0) {
             continue;
         }
-        ListedPort port{record.devicePath, record.product, record.serialNumber};
+        // Texts as the listing's buffers hold them, so that what is listed
+        // opens; an interface's letter is kept, so interfaces stay apart.
+        std::string description = record.product;
+        std::string serialNumber = record.serialNumber;
+        std::string descriptionSuffix;
+        std::string serialSuffix;
         if (record.interfaceCount > 1 && record.interfaceNumber >= 0 && record.interfaceNumber < 26) {
             const char letter = static_cast<char>('A' + record.interfaceNumber);
-            port.description += ' ';
-            port.description += letter;
-            port.serialNumber += letter;
+            descriptionSuffix = {' ', letter};
+            serialSuffix = {letter};
         }
+        description.resize(std::min(description.size(), d2xx::FT_DESCRIPTION_BUFFER_SIZE - 1 - descriptionSuffix.size()));
+        serialNumber.resize(std::min(serialNumber.size(), d2xx::FT_SERIAL_NUMBER_BUFFER_SIZE - 1 - serialSuffix.size()));
+        ListedPort port{record.devicePath, description + descriptionSuffix, serialNumber + serialSuffix};
         ports.push_back(std::move(port));
     }
     std::sort(ports.begin(), ports.end(),

@@ -18,7 +18,10 @@ struct PortRecord {
     int interfaceCount = 1;     // of the USB device
 };
 
-// A port as FT_ListDevices shows it and the opens find it.
+// A port as FT_ListDevices shows it and the opens find it: texts longer than
+// the D2XX buffers (15 characters of a serial number, 63 of a description,
+// an interface's letter included) are cut to fit, so that a listed text
+// always opens its port.
 struct ListedPort {
     std::string devicePath;
     std::string description;

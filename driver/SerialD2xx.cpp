@@ -272,8 +272,9 @@ FT_STATUS VEXMOOR_D2XX_CALL FT_ListDevices(void* arg1, void* arg2, DWORD flags)
         };
 
         if (kind == FT_LIST_BY_INDEX) {
-            // The index comes in the pointer argument itself.
-            const auto index = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(arg1));
+            // The index comes in the pointer argument itself, compared whole:
+            // a high bit set is no small index.
+            const auto index = reinterpret_cast<std::uintptr_t>(arg1);
             if (arg2 == nullptr) {
                 return FT_INVALID_PARAMETER;
             }

@@ -7,6 +7,7 @@
 #include "LineIo.h"
 
 #include "driver/SerialD2xx.h"
+#include "link/Protocol.h"
 #include "sim/MockedSerialPorts.h"
 #include "sim/WireServer.h"
 
@@ -254,6 +255,125 @@ TEST_F(SerialDriver, AnOpenInstrumentCannotBeOpenedAgainUntilClosed)
     const FT_HANDLE again = OpenInstrument();
     EXPECT_NE(again, nullptr);
     EXPECT_NE(again, first) << "a handle is never given out twice";
+}
+
+// ---- two instruments plugged in -------------------------------------------------
+
+struct PluggedInstrument {
+    const char* serialNumber;
+    double baseCelsius1;  // what its channel 1 reads, within the simulated drift
+    sim::UsbSerialDevice device;
+};
+
+const std::array<PluggedInstrument, 2> kTwoInstruments{{
+    {"QZ5A0001", 21.5, {"1-1", "0403", "6001", kDescription, "QZ5A0001", "ttyUSB0"}},
+    {"QZ5A0002", -40.0, {"1-2", "0403", "6001", kDescription, "QZ5A0002", "ttyUSB1"}},
+}};
+
+// Channel 1's temperature through the handle, configured as the program does.
+double Channel1Celsius(FT_HANDLE handle)
+{
+    EXPECT_EQ(ft::FT_SetFlowControl(handle, FT_FLOW_XON_XOFF, 0x11, 0x13), FT_OK);
+    EXPECT_EQ(ft::FT_SetBaudRate(handle, 115200), FT_OK);
+    EXPECT_EQ(ft::FT_SetDataCharacteristics(handle, FT_BITS_8, FT_STOP_BITS_1, FT_PARITY_NONE), FT_OK);
+    EXPECT_EQ(ft::FT_SetTimeouts(handle, 1000, 1000), FT_OK);
+    EXPECT_EQ(Write(handle, "12 5\r"), FT_OK);
+    const ReadResult reply = Read(handle, 24);
+    if (reply.status != FT_OK || reply.bytes.size() != kMeasureReplyLength) {
+        ADD_FAILURE() << "no reply: status " << reply.status << ", " << reply.bytes.size() << " bytes";
+        return -1000.0;
+    }
+    MeasureReply frame{};
+    std::copy(reply.bytes.begin(), reply.bytes.end(), frame.begin());
+    const DecodedReply decoded = DecodeMeasureReply(frame, 1);
+    EXPECT_EQ(decoded.outcome, ReplyOutcome::Valid);
+    return decoded.celsius;
+}
+
+TEST_F(SerialDriver, TwoInstrumentsAreListedAndEachOpensByItsSerialNumber)
+{
+    for (const PluggedInstrument& plugged : kTwoInstruments) {
+        sim::Script script;
+        script.baseCelsius1 = plugged.baseCelsius1;
+        AddInstrument(script, plugged.device);
+    }
+
+    DWORD count = 0;
+    ASSERT_EQ(ft::FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
+    EXPECT_EQ(count, 2u);
+    std::array<std::array<char, FT_SERIAL_NUMBER_BUFFER_SIZE>, 2> serials{};
+    std::array<char*, 3> buffers{serials[0].data(), serials[1].data(), nullptr};
+    DWORD listed = 0;
+    ASSERT_EQ(ft::FT_ListDevices(buffers.data(), &listed, FT_LIST_ALL | FT_OPEN_BY_SERIAL_NUMBER), FT_OK);
+    EXPECT_EQ(listed, 2u);
+    for (DWORD index = 0; index < kTwoInstruments.size(); ++index) {
+        EXPECT_EQ(ListText(index, FT_OPEN_BY_SERIAL_NUMBER), kTwoInstruments[index].serialNumber);
+        EXPECT_EQ(ListText(index, FT_OPEN_BY_DESCRIPTION), kDescription);
+        EXPECT_STREQ(serials[index].data(), kTwoInstruments[index].serialNumber);
+    }
+    EXPECT_EQ(ListText(2, FT_OPEN_BY_SERIAL_NUMBER), "status " + std::to_string(FT_DEVICE_NOT_FOUND));
+    if constexpr (sizeof(std::uintptr_t) > 4) {
+        // The index is the whole pointer argument: 2^32 is not index 0.
+        std::array<char, FT_SERIAL_NUMBER_BUFFER_SIZE> text{};
+        const auto huge = static_cast<std::uintptr_t>(std::uint64_t{1} << 32);
+        EXPECT_EQ(ft::FT_ListDevices(reinterpret_cast<void*>(huge), text.data(), FT_LIST_BY_INDEX | FT_OPEN_BY_SERIAL_NUMBER),
+                  FT_DEVICE_NOT_FOUND);
+    }
+
+    // Both open at once, each on its own line: its readings tell which.
+    std::vector<FT_HANDLE> handles;
+    for (const PluggedInstrument& plugged : kTwoInstruments) {
+        FT_HANDLE handle = nullptr;
+        ASSERT_EQ(ft::FT_OpenEx(const_cast<char*>(plugged.serialNumber), FT_OPEN_BY_SERIAL_NUMBER, &handle), FT_OK)
+            << plugged.serialNumber;
+        open_.push_back(handle);
+        handles.push_back(handle);
+    }
+    EXPECT_NE(handles[0], handles[1]);
+    for (std::size_t k = 0; k < kTwoInstruments.size(); ++k) {
+        EXPECT_NEAR(Channel1Celsius(handles[k]), kTwoInstruments[k].baseCelsius1, 0.3)
+            << kTwoInstruments[k].serialNumber;
+        EXPECT_EQ(servers_[k]->Heard().substr(servers_[k]->Heard().size() - 5), "12 5\r")
+            << "the request went down its own line";
+    }
+
+    // An open one is not opened twice; a serial number no port has is not found.
+    FT_HANDLE other = reinterpret_cast<FT_HANDLE>(std::uintptr_t{0x1234});
+    EXPECT_EQ(ft::FT_OpenEx(const_cast<char*>("QZ5A0002"), FT_OPEN_BY_SERIAL_NUMBER, &other), FT_DEVICE_NOT_OPENED);
+    for (const char* unknown : {"QZ5A0003", "QZ5A000", "qz5a0001", "QZ5A00011", ""}) {
+        EXPECT_EQ(ft::FT_OpenEx(const_cast<char*>(unknown), FT_OPEN_BY_SERIAL_NUMBER, &other), FT_DEVICE_NOT_FOUND)
+            << "'" << unknown << "'";
+    }
+    EXPECT_EQ(other, reinterpret_cast<FT_HANDLE>(std::uintptr_t{0x1234})) << "written by a failed open";
+
+    // Closed, the first one opens again by its serial number, and only it.
+    Close(handles[0]);
+    FT_HANDLE again = nullptr;
+    ASSERT_EQ(ft::FT_OpenEx(const_cast<char*>("QZ5A0001"), FT_OPEN_BY_SERIAL_NUMBER, &again), FT_OK);
+    open_.push_back(again);
+    EXPECT_NEAR(Channel1Celsius(again), kTwoInstruments[0].baseCelsius1, 0.3);
+}
+
+TEST_F(SerialDriver, WhatTheListingShowsOfTextsTooLongForItsBuffersOpensTheDevice)
+{
+    // USB strings may be longer than the D2XX buffers (15 and 63 characters
+    // and a NUL): the listing cuts them, and the cut texts are the ones to
+    // open by.
+    const std::string longSerial = "QZ5A0001-EXTENDED-7";
+    const std::string longProduct = kDescription + std::string(" with a product string longer than 63 characters");
+    AddInstrument({}, {"1-1", "0403", "6001", longProduct, longSerial, "ttyUSB0"});
+    const std::string listedSerial = ListText(0, FT_OPEN_BY_SERIAL_NUMBER);
+    const std::string listedDescription = ListText(0, FT_OPEN_BY_DESCRIPTION);
+    EXPECT_EQ(listedSerial, longSerial.substr(0, FT_SERIAL_NUMBER_BUFFER_SIZE - 1));
+    EXPECT_EQ(listedDescription, longProduct.substr(0, FT_DESCRIPTION_BUFFER_SIZE - 1));
+
+    for (const auto& [text, flags] : {std::pair{listedSerial, FT_OPEN_BY_SERIAL_NUMBER},
+                                      std::pair{listedDescription, FT_OPEN_BY_DESCRIPTION}}) {
+        FT_HANDLE handle = nullptr;
+        std::string wanted = text;
+        ASSERT_EQ(ft::FT_OpenEx(wanted.data(), flags, &handle), FT_OK) << text;
+        Close(handle);
+    }
 }
 
 // ---- the program's start-up and the line settings --------------------------

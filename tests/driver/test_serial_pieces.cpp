@@ -222,6 +222,9 @@ TEST(DeviceList, FtdiPortsOnlyInTheOrderOfTheirNumbersWithInterfacesToldApart)
         {"/dev/ttyUSB4", "0403", "Dual RS232", "FT4321", 1, 2},
         {"/dev/ttyUSB3", "0403", "Dual RS232", "FT4321", 0, 2},
         {"/dev/ttyACM0", "0403", "Modem", "M1", 0, 1},
+        // Texts longer than the D2XX buffers: cut, an interface's letter kept.
+        {"/dev/ttyUSB20", "0403", std::string(70, 'd'), "ABCDEFGHIJKLMNOPQRS", 0, 1},
+        {"/dev/ttyUSB21", "0403", std::string(70, 'e'), "ABCDEFGHIJKLMNO", 1, 2},
     };
     const std::vector<ListedPort> expected{
         {"/dev/ttyACM0", "Modem", "M1"},
@@ -229,6 +232,8 @@ TEST(DeviceList, FtdiPortsOnlyInTheOrderOfTheirNumbersWithInterfacesToldApart)
         {"/dev/ttyUSB3", "Dual RS232 A", "FT4321A"},
         {"/dev/ttyUSB4", "Dual RS232 B", "FT4321B"},
         {"/dev/ttyUSB10", "Later", "S10"},
+        {"/dev/ttyUSB20", std::string(63, 'd'), "ABCDEFGHIJKLMNO"},
+        {"/dev/ttyUSB21", std::string(61, 'e') + " B", "ABCDEFGHIJKLMNB"},
     };
     EXPECT_EQ(ListedPorts(records), expected);
     EXPECT_TRUE(ListedPorts({}).empty());
