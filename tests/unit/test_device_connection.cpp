@@ -373,7 +373,7 @@ TEST_P(OpenBySerialNumber, OpensThatOneOrNone)
     platform::TableLibraryLoader loader(sim::InProcessTable(instruments));
     test::FakeFramework framework;
     test::FixedClock time;
-    CVexmoorDlg dialog(DialogServices{framework, loader, time, nullptr, {}, c.serialNumber});
+    CVexmoorDlg dialog(DialogServices{.framework = framework, .loader = loader, .clock = time, .serialNumber = c.serialNumber});
     test::FakeHost host(&dialog);
     dialog.AttachHost(&host);
     dialog.UpdateData(false);
