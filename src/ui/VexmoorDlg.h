@@ -7,6 +7,7 @@
 #include "link/D2xxTable.h"
 #include "link/Protocol.h"
 #include "log/LogFile.h"
+#include "log/LogFormat.h"
 #include "measure/PollRules.h"
 #include "measure/ReadingSink.h"
 #include "platform/Clock.h"
@@ -15,7 +16,9 @@
 #include "ui/RunState.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace vexmoor {
@@ -25,14 +28,17 @@ using AboutBoxRunner = std::function<void(platform::CDialog& owner)>;
 
 // The dialog's seams: the toolkit, the library loader, the clock; where
 // decoded replies go; the About box, which the application shell provides
-// (the dialog lies below it and does not know it); and which instrument to
-// open.
+// (the dialog lies below it and does not know it); the log's file, the
+// window's "U_z5data.txt" in the working directory unless a console
+// recorder names another, or none (nothing is opened or written); and which
+// instrument to open.
 struct DialogServices {
     platform::Framework& framework;
     platform::LibraryLoader& loader;
     platform::Clock& clock;
     ReadingSink* readings = nullptr;
     AboutBoxRunner aboutBox = {};
+    std::optional<std::filesystem::path> logPath = std::filesystem::path(kLogFileName);
     // Empty: the instrument is opened by its description, as the window
     // always does. Otherwise the one with this serial number (the recorder's
     // --serial-number, when several are plugged in).
