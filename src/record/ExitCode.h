@@ -12,7 +12,7 @@ enum class ExitCode : int {
     Unexpected = 1,       // anything else that went wrong
     Usage = 2,            // bad command line: nothing was opened or written
     FileNotOpened = 3,    // the log or the CSV file could not be opened; no reading was taken
-    NoInstrument = 4,     // no instrument opened, or its greeting was not accepted
+    NoInstrument = 4,     // no instrument opened, or its greeting was not accepted; --list: none listed
     Silent = 5,           // the instrument stopped answering
     ReadFailed = 6,       // a reply could not be read
     WriteFailed = 7,      // a request could not be written
@@ -29,7 +29,8 @@ constexpr ExitCodeRow kExitCodes[] = {
     {ExitCode::Unexpected, "an unexpected error"},
     {ExitCode::Usage, "bad command line; nothing was opened or written"},
     {ExitCode::FileNotOpened, "the log or the CSV file could not be opened; nothing was measured"},
-    {ExitCode::NoInstrument, "no instrument, or its greeting was not accepted"},
+    {ExitCode::NoInstrument, "no instrument, or its greeting was not accepted; with --list: none\n"
+                             "     listed, or the driver library could not be loaded or list them"},
     {ExitCode::Silent, "the instrument stopped answering (\"Quorvantex, No Responding! Power OK?\")"},
     {ExitCode::ReadFailed, "a reply could not be read (\"Quorvantex, No Present! USB Connected?\")"},
     {ExitCode::WriteFailed, "a request could not be written to the instrument"},

@@ -4,8 +4,10 @@
 #include "record/ExitCode.h"
 #include "res/Templates.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <vector>
 
 namespace vexmoor::record {
 
@@ -96,6 +98,24 @@ std::string TakeQuiet(RecordOptions& options, std::string_view)
     return {};
 }
 
+std::string TakeSerialNumber(RecordOptions& options, std::string_view value)
+{
+    // The driver's listing holds serial numbers of at most 15 characters:
+    // a longer one could never be found.
+    constexpr std::size_t kMostSerialNumberLength = 15;
+    if (value.size() > kMostSerialNumberLength) {
+        return Quoted(value) + " is longer than a serial number (15 characters at most)";
+    }
+    options.serialNumber = std::string(value);
+    return {};
+}
+
+std::string TakeList(RecordOptions& options, std::string_view)
+{
+    options.action = RecordOptions::Action::List;
+    return {};
+}
+
 std::string TakeHelp(RecordOptions& options, std::string_view)
 {
     options.action = RecordOptions::Action::Help;
@@ -120,6 +140,12 @@ constexpr std::array kOptions{
     OptionRow{"--duration", "TIME", "stop after TIME: 90s, 15m, 2h, 1d (a plain number is seconds)",
               &TakeDuration},
     OptionRow{"--replies", "N", "stop after N replies", &TakeReplies},
+    OptionRow{"--serial-number", "SN", "open the instrument with serial number SN (see --list), not the\n"
+                                       "first one by its description; for one recorder per instrument",
+              &TakeSerialNumber},
+    OptionRow{"--list", "", "list the instruments the driver library sees (index, serial number,\n"
+                            "description) and exit; opens none, writes no file",
+              &TakeList},
     OptionRow{"--trace", "FILE", "Vexmoor's own serial-port driver appends every call to FILE", &TakeTrace},
     OptionRow{"--quiet", "", "no status line on the terminal", &TakeQuiet},
     OptionRow{"--help", "", "show this help and exit", &TakeHelp},
@@ -136,9 +162,22 @@ const OptionRow* FindOption(std::string_view name)
     return nullptr;
 }
 
-// The checks that involve more than one option.
-std::string CheckTogether(RecordOptions& options)
+// What --list cannot be used with: the options of a recording.
+constexpr std::array<std::string_view, 8> kRecordingOnly{
+    "--serial-number", "--log", "--no-log", "--interval", "--csv", "--no-csv", "--duration", "--replies",
+};
+
+// The checks that involve more than one option; `given` names the options
+// on the command line, in order.
+std::string CheckTogether(RecordOptions& options, std::span<const std::string_view> given)
 {
+    if (options.action == RecordOptions::Action::List) {
+        for (const std::string_view name : given) {
+            if (std::find(kRecordingOnly.begin(), kRecordingOnly.end(), name) != kRecordingOnly.end()) {
+                return "--list cannot be used with " + std::string(name) + ": it records nothing";
+            }
+        }
+    }
     if (options.logGiven && options.noLog) {
         return "--log and --no-log cannot be used together";
     }
@@ -192,6 +231,7 @@ std::optional<std::chrono::seconds> ParseDuration(std::string_view text)
 ParseResult ParseOptions(std::span<const std::string_view> arguments)
 {
     RecordOptions options;
+    std::vector<std::string_view> given;
     bool optionsEnd = false;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string_view argument = arguments[at];
@@ -228,11 +268,12 @@ ParseResult ParseOptions(std::span<const std::string_view> arguments)
         if (std::string error = row->take(options, value); !error.empty()) {
             return UsageError{std::string(name) + ": " + error};
         }
-        if (options.action != RecordOptions::Action::Record) {
+        given.push_back(row->name);
+        if (options.action == RecordOptions::Action::Help || options.action == RecordOptions::Action::Version) {
             return options;
         }
     }
-    if (std::string error = CheckTogether(options); !error.empty()) {
+    if (std::string error = CheckTogether(options, given); !error.empty()) {
         return UsageError{error};
     }
     return options;
@@ -261,13 +302,16 @@ std::string HelpText()
         "the two sensors, and records them into the log with the window's bytes.\n"
         "It runs until it is stopped (Ctrl+C, SIGTERM; on Windows also Ctrl+Break\n"
         "or closing the console), until --duration or --replies, or until a\n"
-        "fault ends the run; the log always gets its end marker.\n\nOptions:\n";
+        "fault ends the run; the log always gets its end marker.\n"
+        "With several instruments plugged in, run one recorder per instrument:\n"
+        "each with the --serial-number that --list shows and a --log and --csv\n"
+        "of its own.\n\nOptions:\n";
     for (const OptionRow& row : kOptions) {
         std::string left = "  " + std::string(row.name);
         if (!row.valueName.empty()) {
             left += " " + std::string(row.valueName);
         }
-        constexpr std::size_t kColumn = 20;
+        constexpr std::size_t kColumn = 24;
         left.resize(std::max(left.size() + 1, kColumn), ' ');
         std::string help(row.help);
         for (std::size_t newline = help.find('\n'); newline != std::string::npos;

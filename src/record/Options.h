@@ -16,7 +16,7 @@
 namespace vexmoor::record {
 
 struct RecordOptions {
-    enum class Action : std::uint8_t { Record, Help, Version };
+    enum class Action : std::uint8_t { Record, List, Help, Version };
     Action action = Action::Record;
 
     // The measurement log; none with --no-log.
@@ -36,6 +36,10 @@ struct RecordOptions {
     std::optional<std::uint64_t> replies;
     std::optional<std::string> trace;
     bool quiet = false;
+
+    // The instrument to open by its serial number; empty: the first one by
+    // its description, as the window opens it.
+    std::string serialNumber;
 };
 
 struct UsageError {

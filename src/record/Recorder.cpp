@@ -86,7 +86,8 @@ public:
         : setup_(setup),
           options_(setup.options),
           readings_(setup.clock, 1),
-          dialog_(DialogServices{framework_, setup.loader, setup.clock, &readings_, {}, options_.log}),
+          dialog_(DialogServices{framework_, setup.loader, setup.clock, &readings_, {}, options_.log,
+                                 options_.serialNumber}),
           status_(setup.messages, setup.statusLine, setup.eraseBySequence)
     {
         subscription_ = readings_.Subscribe([this](const Reading& reading) { OnReading(reading); });
@@ -115,7 +116,10 @@ private:
             return;
         }
         if (!host.IsItemEnabled(res::IDC_START)) {
-            Message("no instrument: " + dialog_.m_deviceStatus);
+            Message(options_.serialNumber.empty()
+                        ? "no instrument: " + dialog_.m_deviceStatus
+                        : "no instrument with serial number '" + options_.serialNumber +
+                              "' (see --list): " + dialog_.m_deviceStatus);
             End(host, ExitCode::NoInstrument);
             return;
         }

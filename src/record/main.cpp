@@ -5,6 +5,7 @@
 #include "platform/LibrarySearch.h"
 #include "platform/console/StopRequest.h"
 #include "record/CsvOutputs.h"
+#include "record/ListCommand.h"
 #include "record/Options.h"
 #include "record/Recorder.h"
 
@@ -133,12 +134,16 @@ int main(int argc, char* argv[])
     // instead of killing it.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+    if (options.trace) {
+        SetDriverTrace(*options.trace);
+    }
+    if (options.action == record::RecordOptions::Action::List) {
+        platform::SystemLibraryLoader loader;
+        return record::ToInt(record::ListInstrumentsCommand(loader, stdout, stderr));
+    }
     if (!platform::console::InstallStopHandlers()) {
         Say("cannot install the handlers that end the recording cleanly");
         return record::ToInt(ExitCode::Unexpected);
-    }
-    if (options.trace) {
-        SetDriverTrace(*options.trace);
     }
 
     std::unique_ptr<record::CsvOutput> csv;

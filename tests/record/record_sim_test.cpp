@@ -19,8 +19,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -190,7 +192,8 @@ TEST(Recorder, HelpAndVersion)
         ASSERT_EQ(ExitCodeOf(recorder), 0);
         const std::string help = test::ReadFileBytes("stdout.txt");
         for (const char* expected : {"--log FILE", "--no-log", "--interval N", "--csv FILE", "--duration TIME",
-                                     "--replies N", "--trace FILE", "--quiet", "Exit status:", "  7  "}) {
+                                     "--replies N", "--trace FILE", "--quiet", "--serial-number SN", "--list",
+                                     "Exit status:", "  7  "}) {
             EXPECT_NE(help.find(expected), std::string::npos) << expected;
         }
     }
@@ -313,8 +316,135 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"replies_negative", {"--replies", "-1"}, "--replies"},
         BadInputCase{"log_and_no_log", {"--log", "a.txt", "--no-log"}, "--log and --no-log"},
         BadInputCase{"csv_and_no_csv", {"--no-csv", "--csv", "a.csv"}, "--csv and --no-csv"},
-        BadInputCase{"csv_onto_the_log", {"--csv", "./U_z5data.txt"}, "--csv and --log"}),
+        BadInputCase{"csv_onto_the_log", {"--csv", "./U_z5data.txt"}, "--csv and --log"},
+        BadInputCase{"serial_number_without_value", {"--serial-number"}, "--serial-number needs a value"},
+        BadInputCase{"serial_number_empty", {"--serial-number="}, "--serial-number needs a value"},
+        BadInputCase{"serial_number_longer_than_any", {"--serial-number", "QZ5SIM01QZ5SIM01X"},
+                     "--serial-number: 'QZ5SIM01QZ5SIM01X'"},
+        BadInputCase{"list_with_serial_number", {"--list", "--serial-number", "QZ5SIM01"},
+                     "--list cannot be used with --serial-number"},
+        BadInputCase{"list_after_log", {"--log", "a.txt", "--list"}, "--list cannot be used with --log"},
+        BadInputCase{"list_with_csv", {"--list", "--csv", "-"}, "--list cannot be used with --csv"},
+        BadInputCase{"list_with_replies", {"--list", "--replies", "3"}, "--list cannot be used with --replies"},
+        BadInputCase{"list_with_a_value", {"--list=all"}, "--list takes no value"}),
     [](const testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.name); });
+
+// ---- Several instruments: --list and --serial-number --------------------------
+
+const std::string kTwoInstruments = "serials=QZ5SIM01:QZ5SIM02";
+
+std::vector<std::string> FilesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        files.push_back(entry.path().filename().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+struct ListCase {
+    const char* name;
+    std::string sim;
+    bool library;  // the simulator's library on the search path
+    int exitCode;
+    std::string listed;  // standard output
+    std::string said;    // in standard error
+};
+
+class List : public testing::TestWithParam<ListCase> {};
+
+TEST_P(List, PrintsTheInstrumentsAndOpensAndWritesNothing)
+{
+    const ListCase& c = GetParam();
+    test::ScopedWorkDir workDir;
+    test::RecorderRun run = OnSim({"--list"}, c.sim);
+    if (!c.library) {
+        run.libraryDir = workDir.Path().string();  // a folder without it; the system has none
+    }
+    RecorderProcess recorder(run);
+    ASSERT_EQ(ExitCodeOf(recorder), c.exitCode) << test::ReadFileBytes("stderr.txt");
+    EXPECT_EQ(test::ReadFileBytes("stdout.txt"), c.listed);
+    const std::string said = test::ReadFileBytes("stderr.txt");
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(FilesIn(workDir.Path()), (std::vector<std::string>{"stderr.txt", "stdout.txt"}))
+        << "no log, no CSV";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recorder, List,
+    testing::Values(
+        ListCase{"two_instruments", kTwoInstruments, true, 0,
+                 "0  QZ5SIM01         Quorvantex Z5 RevavaZevod\n"
+                 "1  QZ5SIM02         Quorvantex Z5 RevavaZevod\n",
+                 ""},
+        ListCase{"the_one_of_the_simulator", "", true, 0, "0  QZ5SIM01         Quorvantex Z5 RevavaZevod\n", ""},
+        ListCase{"none_plugged_in", "open-failures=always", true, 4, "",
+                 "vexmoor-record: no instrument found by the driver library libftd2xx.so\n"},
+        ListCase{"no_driver_library", "", false, 4, "",
+                 "vexmoor-record: cannot load the driver library libftd2xx.so: no instrument can be listed\n"}),
+    [](const testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
+
+// One recorder per instrument, each with its own log and CSV file: the
+// readings in each are its own instrument's (the second reads 10 degrees
+// warmer than the first).
+TEST(Recorder, TwoRecordersSideBySideEachRecordItsOwnInstrument)
+{
+    test::ScopedWorkDir workDir;
+    struct Side {
+        std::string serialNumber;
+        double warmer;  // than the simulator's 21.5 and 23.0 degrees
+        std::unique_ptr<RecorderProcess> recorder;
+    };
+    std::array<Side, 2> sides{{{"QZ5SIM01", 0.0, nullptr}, {"QZ5SIM02", 10.0, nullptr}}};
+    for (Side& side : sides) {
+        test::RecorderRun run = OnSim({"--serial-number", side.serialNumber, "--log", side.serialNumber + ".txt",
+                                       "--csv", side.serialNumber + ".csv", "--replies", "4"},
+                                      kTwoInstruments);
+        run.stdoutFile = side.serialNumber + "-stdout.txt";
+        run.stderrFile = side.serialNumber + "-stderr.txt";
+        side.recorder = std::make_unique<RecorderProcess>(run);
+        ASSERT_TRUE(side.recorder->Running());
+    }
+    for (Side& side : sides) {
+        SCOPED_TRACE(side.serialNumber);
+        ASSERT_EQ(ExitCodeOf(*side.recorder), 0) << test::ReadFileBytes(side.serialNumber + "-stderr.txt");
+
+        const std::vector<std::string> log = Lines(side.serialNumber + ".txt");
+        ASSERT_EQ(log.size(), 6u) << testing::PrintToString(log);
+        EXPECT_EQ(log.front(), test::kLogHeader);
+        EXPECT_EQ(log.back(), test::kLogEndMarker);
+        for (std::size_t at = 1; at + 1 < log.size(); ++at) {
+            const double t1 = std::stod(test::AfterTimeOfDay(log[at]).substr(0, 11));
+            EXPECT_NEAR(t1, 21.5 + side.warmer, 0.3) << log[at];
+        }
+
+        const std::vector<std::string> rows = Lines(side.serialNumber + ".csv");
+        ASSERT_EQ(rows.size(), 5u) << testing::PrintToString(rows);
+        EXPECT_EQ(rows.front(), test::kCsvHeader);
+        for (std::size_t at = 1; at < rows.size(); ++at) {
+            // "sensor,celsius,ohms,outcome"
+            const std::string row = test::AfterIsoTime(rows[at]);
+            const bool first = row.starts_with("1,");
+            EXPECT_NEAR(std::stod(row.substr(2)), (first ? 21.5 : 23.0) + side.warmer, 0.3) << row;
+        }
+        EXPECT_EQ(test::ReadFileBytes(side.serialNumber + "-stdout.txt"), "") << "the rows went to the file";
+    }
+    EXPECT_FALSE(std::filesystem::exists(kLog)) << "neither wrote the default log";
+}
+
+TEST(Recorder, ASerialNumberNoInstrumentHasIsNoInstrument)
+{
+    test::ScopedWorkDir workDir;
+    RecorderProcess recorder(OnSim({"--serial-number", "QZ5SIM03", "--csv", "rows.csv"}, kTwoInstruments));
+    ASSERT_EQ(ExitCodeOf(recorder), 4) << test::ReadFileBytes("stderr.txt");
+    const std::string said = test::ReadFileBytes("stderr.txt");
+    EXPECT_NE(said.find("vexmoor-record: no instrument with serial number 'QZ5SIM03' (see --list): No Quorvantex  !\n"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(Lines(kLog).empty()) << "no recording";
+    EXPECT_EQ(Lines("rows.csv"), std::vector<std::string>{test::kCsvHeader});
+}
 
 // ---- Files -----------------------------------------------------------------
 

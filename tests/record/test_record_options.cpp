@@ -73,6 +73,22 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const RecordOptions& o) { EXPECT_EQ(o.action, RecordOptions::Action::Help); }},
         AcceptedCase{"version", {"--quiet", "--version"},
                      [](const RecordOptions& o) { EXPECT_EQ(o.action, RecordOptions::Action::Version); }},
+        AcceptedCase{"serial_number", {"--serial-number", "QZ5SIM02", "--log", "second.txt"},
+                     [](const RecordOptions& o) {
+                         EXPECT_EQ(o.action, RecordOptions::Action::Record);
+                         EXPECT_EQ(o.serialNumber, "QZ5SIM02");
+                     }},
+        AcceptedCase{"serial_number_of_fifteen", {"--serial-number=ABCDEFGHIJKLMNO"},
+                     [](const RecordOptions& o) { EXPECT_EQ(o.serialNumber, "ABCDEFGHIJKLMNO"); }},
+        AcceptedCase{"no_serial_number_opens_by_description", {"--quiet"},
+                     [](const RecordOptions& o) { EXPECT_EQ(o.serialNumber, ""); }},
+        AcceptedCase{"list_with_trace_and_quiet", {"--trace", "calls.log", "--list", "--quiet"},
+                     [](const RecordOptions& o) {
+                         EXPECT_EQ(o.action, RecordOptions::Action::List);
+                         EXPECT_EQ(o.trace, "calls.log");
+                     }},
+        AcceptedCase{"help_after_list", {"--list", "--help"},
+                     [](const RecordOptions& o) { EXPECT_EQ(o.action, RecordOptions::Action::Help); }},
         AcceptedCase{"double_dash_alone", {"--quiet", "--"},
                      [](const RecordOptions& o) { EXPECT_TRUE(o.quiet); }}),
     [](const testing::TestParamInfo<AcceptedCase>& info) { return std::string(info.param.name); });
