@@ -3,7 +3,9 @@
 // umockdev-wrapper) with the simulated instrument on the far end of the
 // line, beside another FTDI converter: the same calls in the same order as
 // the window's, the log's bytes, the CSV rows, the driver's trace given by
-// --trace, and SIGTERM ending the recording with its end marker.
+// --trace, and SIGTERM ending the recording with its end marker. Then two
+// instruments plugged in: --list, and one recorder for each by its serial
+// number.
 
 #include "RecordChecks.h"
 #include "RecorderProcess.h"
@@ -16,7 +18,10 @@
 
 #include <signal.h>
 
+#include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <thread>
 
 namespace vexmoor {
@@ -125,6 +130,101 @@ TEST(RecorderOnTheSerialDriver, SigtermEndsTheRecordingWithItsEndMarker)
     const std::vector<std::string> log = test::LinesWithEnds(test::ReadFileBytes("U_z5data.txt"));
     ASSERT_GE(log.size(), 4u);
     EXPECT_EQ(log.back(), test::kLogEndMarker);
+}
+
+// ---- two instruments plugged in ------------------------------------------------
+
+struct Plugged {
+    std::string serialNumber;
+    double celsius1;  // what its channel 1 reads, within the simulated drift
+    double celsius2;
+};
+
+// Another FTDI converter and two instruments, each reading its own temperatures.
+struct TwoInstrumentBench {
+    static constexpr std::array<const char*, 2> kTty{"ttyUSB1", "ttyUSB2"};
+
+    TwoInstrumentBench()
+    {
+        sim::Script deaf;
+        deaf.greeting.clear();
+        deaf.silentAfterReplies = 0;
+        other = std::make_unique<sim::WireServer>(
+            ports.Add({"1-1", "0403", "6001", "FT232R USB UART", "A50285BI", "ttyUSB0"}), deaf);
+        for (std::size_t k = 0; k < plugged.size(); ++k) {
+            sim::Script script;
+            script.baseCelsius1 = plugged[k].celsius1;
+            script.baseCelsius2 = plugged[k].celsius2;
+            instruments.push_back(std::make_unique<sim::WireServer>(
+                ports.Add({"1-" + std::to_string(k + 2), "0403", "6001", "Quorvantex Z5 RevavaZevod",
+                           plugged[k].serialNumber, kTty[k]}),
+                script));
+        }
+    }
+    std::array<Plugged, 2> plugged{{{"QZ5A0001", 21.5, 23.0}, {"QZ5A0002", -40.0, 80.0}}};
+    sim::MockedSerialPorts ports;
+    std::unique_ptr<sim::WireServer> other;
+    std::vector<std::unique_ptr<sim::WireServer>> instruments;
+};
+
+TEST(RecorderOnTheSerialDriver, ListsEveryConverterAndOpensNone)
+{
+    test::ScopedWorkDir workDir;
+    TwoInstrumentBench bench;
+    test::RecorderProcess recorder(Recorder({"--list"}));
+    const std::optional<int> status = recorder.WaitForExit(kPatience);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_EQ(test::ExitCodeOf(*status), 0) << test::ReadFileBytes("stderr.txt");
+    EXPECT_EQ(test::ReadFileBytes("stdout.txt"),
+              "0  A50285BI         FT232R USB UART\n"
+              "1  QZ5A0001         Quorvantex Z5 RevavaZevod\n"
+              "2  QZ5A0002         Quorvantex Z5 RevavaZevod\n");
+    for (const auto& instrument : bench.instruments) {
+        EXPECT_EQ(instrument->Heard(), "") << "nothing written to an instrument";
+    }
+    EXPECT_FALSE(std::filesystem::exists("U_z5data.txt"));
+}
+
+TEST(RecorderOnTheSerialDriver, TwoRecordersSideBySideEachOpenItsOwnBySerialNumber)
+{
+    test::ScopedWorkDir workDir;
+    TwoInstrumentBench bench;
+    std::vector<std::unique_ptr<test::RecorderProcess>> recorders;
+    for (const Plugged& plugged : bench.plugged) {
+        const std::string& sn = plugged.serialNumber;
+        test::RecorderRun run = Recorder({"--serial-number", sn, "--log", sn + ".txt", "--csv", sn + ".csv",
+                                          "--replies", "4", "--trace", sn + "-calls.log"});
+        run.stdoutFile = sn + "-stdout.txt";
+        run.stderrFile = sn + "-stderr.txt";
+        recorders.push_back(std::make_unique<test::RecorderProcess>(run));
+        ASSERT_TRUE(recorders.back()->Running());
+    }
+    for (std::size_t k = 0; k < bench.plugged.size(); ++k) {
+        const Plugged& plugged = bench.plugged[k];
+        const std::string& sn = plugged.serialNumber;
+        SCOPED_TRACE(sn);
+        const std::optional<int> status = recorders[k]->WaitForExit(kPatience);
+        ASSERT_TRUE(status.has_value()) << "the instrument heard " << testing::PrintToString(bench.instruments[k]->Heard());
+        ASSERT_EQ(test::ExitCodeOf(*status), 0) << test::ReadFileBytes(sn + "-stderr.txt");
+
+        EXPECT_TRUE(bench.instruments[k]->Heard().starts_with("12 2\r12 5\r12 6\r12 5\r12 6\r"))
+            << testing::PrintToString(bench.instruments[k]->Heard());
+        const std::string calls = test::ReadFileBytes(sn + "-calls.log");
+        EXPECT_NE(calls.find("FT_OpenEx(\"" + sn + "\", 1) -> 0 FT_OK"), std::string::npos) << calls;
+
+        const std::vector<std::string> log = test::LinesWithEnds(test::ReadFileBytes(sn + ".txt"));
+        ASSERT_EQ(log.size(), 6u) << testing::PrintToString(log);
+        EXPECT_EQ(log.front(), test::kLogHeader);
+        EXPECT_EQ(log.back(), test::kLogEndMarker);
+        const std::vector<std::string> rows = test::LinesWithEnds(test::ReadFileBytes(sn + ".csv"));
+        ASSERT_EQ(rows.size(), 5u) << testing::PrintToString(rows);
+        for (std::size_t at = 1; at < rows.size(); ++at) {
+            const std::string row = test::AfterIsoTime(rows[at]);  // "sensor,celsius,ohms,outcome"
+            const bool first = row.starts_with("1,");
+            EXPECT_NEAR(std::stod(row.substr(2)), first ? plugged.celsius1 : plugged.celsius2, 0.3) << row;
+        }
+    }
+    EXPECT_EQ(bench.other->Heard(), "");
 }
 
 } // namespace
