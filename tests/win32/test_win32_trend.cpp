@@ -20,11 +20,16 @@
 #include "trend/TrendStore.h"
 #include "trend/win32/GdiCanvas.h"
 #include "trend/win32/TrendWindow.h"
+#include "measure/PollRules.h"
 #include "ui/VexmoorDlg.h"
 
 #include <gtest/gtest.h>
 
+#include <cderr.h>
+
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -75,6 +80,15 @@ public:
     Bitmap& operator=(const Bitmap&) = delete;
 
     HDC Context() const { return context_; }
+    std::vector<std::uint32_t> Pixels()
+    {
+        ::GdiFlush();
+        std::vector<std::uint32_t> pixels(bits_, bits_ + width_ * height_);
+        for (std::uint32_t& pixel : pixels) {
+            pixel &= 0x00FFFFFFu;
+        }
+        return pixels;
+    }
     COLORREF At(int x, int y)
     {
         ::GdiFlush();
@@ -146,6 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
                   [](ChartCanvas& c) { c.DrawLine({5, 40}, {60, 40}, ChartPen{kBlack, 1.0, false}); },
                   {{{5, 40}, Ref(kBlack)}, {{60, 40}, Ref(kBlack)}, {{30, 40}, Ref(kBlack)}, {{61, 40}, kWhite},
                    {{4, 40}, kWhite}, {{30, 39}, kWhite}, {{30, 41}, kWhite}}},
+        PixelCase{"a_wide_pen_covers_its_width_across_the_line",
+                  [](ChartCanvas& c) { c.DrawLine({10, 40}, {100, 40}, ChartPen{kBlue, 3.0, false}); },
+                  {{{50, 39}, Ref(kBlue)}, {{50, 40}, Ref(kBlue)}, {{50, 41}, Ref(kBlue)}, {{50, 38}, kWhite},
+                   {{50, 42}, kWhite}}},
         PixelCase{"a_polyline_joins_its_points_in_order",
                   [](ChartCanvas& c) {
                       const ChartPoint points[] = {{10, 10}, {10, 50}, {50, 50}};
@@ -504,6 +522,236 @@ TEST(Win32TrendWindow, SavesTheCsvThroughTheSystemsSaveDialog)
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(Narrow(recorder.boxes.front().text).rfind("The readings could not be saved to ", 0), 0u)
         << Narrow(recorder.boxes.front().text);
+    EXPECT_NE(recorder.boxes.front().icon, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Keys, repaints and the save dialog's failures.
+
+// The main dialog's loop, a message box's, a menu's and the rest offer their
+// messages to the thread's filters with their own code: only a dialog's or a
+// message box's key may go to the trend window's controls.
+struct FilterCase {
+    const char* name;
+    int code;
+    WORD key;
+    bool handled;
+    friend void PrintTo(const FilterCase& row, std::ostream* out) { *out << row.name; }
+};
+
+TEST(Win32TrendWindow, KeyboardFilterLeavesKeysToAnOpenMenu)
+{
+    const FilterCase cases[] = {
+        {"dialog_down_picks_the_next_span", MSGF_DIALOGBOX, VK_DOWN, true},
+        {"message_box_down_picks_the_next_span", MSGF_MESSAGEBOX, VK_DOWN, true},
+        {"menu_down", MSGF_MENU, VK_DOWN, false},
+        {"menu_enter", MSGF_MENU, VK_RETURN, false},
+        {"menu_escape", MSGF_MENU, VK_ESCAPE, false},
+        {"menu_tab", MSGF_MENU, VK_TAB, false},
+        {"scroll_bar_down", MSGF_SCROLLBAR, VK_DOWN, false},
+        {"window_switching_tab", MSGF_NEXTWINDOW, VK_TAB, false},
+    };
+    TrendRig rig;
+    struct Seen {
+        BOOL handled = FALSE;
+        TrendSpan span = TrendSpan::LastTenMinutes;
+        HWND focus = nullptr;
+    };
+    std::vector<Seen> seen;
+    HWND spanChoice = nullptr;
+    RunModal(rig.dialog, [&](Win32DialogHost& host) {
+        ::SendMessageW(host.Window(), WM_SYSCOMMAND, TrendCommand(host.Window()), 0);
+        ASSERT_NE(rig.trendWindow.Window(), nullptr);
+        spanChoice = rig.trendWindow.SpanChoice();
+        for (const FilterCase& row : cases) {
+            rig.trendWindow.SetSpan(TrendSpan::LastTenMinutes);
+            ::SetForegroundWindow(rig.trendWindow.Window());
+            ::SetFocus(spanChoice);
+            MSG key{spanChoice, WM_KEYDOWN, row.key, 1, static_cast<DWORD>(::GetMessageTime()), {}};
+            Seen result;
+            result.handled = ::CallMsgFilterW(&key, row.code);
+            wintest::Wait(20);
+            result.span = rig.trendWindow.View()->Span();
+            result.focus = ::GetFocus();
+            seen.push_back(result);
+        }
+    });
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const FilterCase& row = cases[i];
+        EXPECT_EQ(seen[i].handled != FALSE, row.handled) << row.name;
+        if (row.handled) {
+            EXPECT_EQ(seen[i].span, TrendSpan::WholeSession) << row.name;
+        } else {
+            // Nothing reached the trend window's controls.
+            EXPECT_EQ(seen[i].span, TrendSpan::LastTenMinutes) << row.name;
+            EXPECT_EQ(seen[i].focus, spanChoice) << row.name;
+        }
+    }
+}
+
+// The pointer away from both windows, so that no read-out is drawn.
+void PointerAway()
+{
+    ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+}
+
+SIZE ClientSize(HWND window)
+{
+    RECT client{};
+    ::GetClientRect(window, &client);
+    return SIZE{client.right, client.bottom};
+}
+
+// What the chart shows on the screen, read back from its window.
+std::vector<std::uint32_t> Shown(HWND chart)
+{
+    const SIZE size = ClientSize(chart);
+    Bitmap bitmap(size.cx, size.cy);
+    const HDC screen = ::GetDC(chart);
+    ::BitBlt(bitmap.Context(), 0, 0, size.cx, size.cy, screen, 0, 0, SRCCOPY);
+    ::ReleaseDC(chart, screen);
+    return bitmap.Pixels();
+}
+
+// The chart drawn whole and afresh at the window's size, font and DPI.
+std::vector<std::uint32_t> DrawnAfresh(const trend::win32::TrendWindow& window)
+{
+    const SIZE size = ClientSize(window.ChartArea());
+    Bitmap bitmap(size.cx, size.cy);
+    const HGDIOBJ previous = ::SelectObject(bitmap.Context(), window.Font());
+    {
+        GdiCanvas canvas(bitmap.Context());
+        window.View()->Paint(canvas, ChartRect{0.0, 0.0, double(size.cx), double(size.cy)}, std::nullopt,
+                             window.Dpi() / 96.0);
+    }
+    ::SelectObject(bitmap.Context(), previous);
+    return bitmap.Pixels();
+}
+
+// How many pixels of two pictures differ.
+std::size_t Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
+{
+    if (a.size() != b.size()) {
+        return std::max(a.size(), b.size());
+    }
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        count += a[i] != b[i] ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(Win32TrendWindow, RepaintsOnlyWhatChangedAndAllAfterAResize)
+{
+    TrendRig rig;
+    std::vector<LONG> damagedWidths;
+    LONG chartWidth = 0;
+    std::size_t afterTicks = 1;
+    std::size_t afterWholeSession = 1;
+    std::vector<std::size_t> afterResizes;
+    std::uint64_t paintsWhenIdle = 0;
+    std::uint64_t paintsLater = 0;
+    RunModal(rig.dialog, [&](Win32DialogHost& host) {
+        ::SendMessageW(host.Window(), WM_SYSCOMMAND, TrendCommand(host.Window()), 0);
+        const HWND window = rig.trendWindow.Window();
+        ASSERT_NE(window, nullptr);
+        Separate(host.Window(), window);
+        PointerAway();
+        const HWND chart = rig.trendWindow.ChartArea();
+        rig.dialog.OnCommand(res::IDC_START);
+        rig.dialog.KillTimer(kPollTimerId);  // ticks by hand
+        const auto tick = [&] {
+            rig.simClock.Advance(1000);
+            rig.dialog.OnTimer(kPollTimerId);
+        };
+        // A minute of readings: the temperature axis settles.
+        for (int i = 0; i < 60; ++i) {
+            tick();
+        }
+        wintest::Wait(100);
+        chartWidth = ClientSize(chart).cx;
+        for (int i = 0; i < 10; ++i) {
+            tick();
+            RECT damaged{};
+            if (::GetUpdateRect(chart, &damaged, FALSE)) {
+                damagedWidths.push_back(damaged.right - damaged.left);
+            }
+            ::UpdateWindow(chart);
+        }
+        wintest::Wait(50);
+        afterTicks = Differing(Shown(chart), DrawnAfresh(rig.trendWindow));
+
+        rig.trendWindow.SetSpan(TrendSpan::WholeSession);
+        for (int i = 0; i < 15; ++i) {
+            tick();
+            ::UpdateWindow(chart);
+        }
+        wintest::Wait(50);
+        afterWholeSession = Differing(Shown(chart), DrawnAfresh(rig.trendWindow));
+
+        // No more readings; the window made smaller, then larger: each time
+        // all of it is drawn for the new size.
+        rig.dialog.OnCommand(res::IDC_STOP);
+        RECT outer{};
+        ::GetWindowRect(window, &outer);
+        const SIZE sizes[] = {{outer.right - outer.left - 120, outer.bottom - outer.top - 60},
+                              {outer.right - outer.left + 60, outer.bottom - outer.top + 40}};
+        for (const SIZE size : sizes) {
+            ::SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+            ::UpdateWindow(chart);
+            wintest::Wait(50);
+            afterResizes.push_back(Differing(Shown(chart), DrawnAfresh(rig.trendWindow)));
+        }
+        // Nothing new: nothing painted.
+        paintsWhenIdle = rig.trendWindow.Paints();
+        wintest::Wait(200);
+        paintsLater = rig.trendWindow.Paints();
+    });
+    // The axis moves once in ten ticks (all of it is drawn then); otherwise
+    // only a strip at the right end of the lines is.
+    ASSERT_EQ(damagedWidths.size(), 10u);
+    const auto narrow = std::count_if(damagedWidths.begin(), damagedWidths.end(),
+                                      [&](LONG width) { return width < chartWidth / 8; });
+    EXPECT_GE(narrow, 8);
+    EXPECT_EQ(afterTicks, 0u);
+    EXPECT_EQ(afterWholeSession, 0u);
+    EXPECT_EQ(afterResizes, (std::vector<std::size_t>{0, 0}));
+    EXPECT_EQ(paintsLater, paintsWhenIdle);
+}
+
+TEST(Win32TrendWindow, AFileNameLongerThanTheDialogTakesIsReportedNotTakenForCancel)
+{
+    TrendRig rig;
+    bool dialogSeen = false;
+    wintest::BoxRecorder recorder;
+    // A name one character past what the dialog may hand back.
+    const std::wstring name(trend::win32::TrendWindow::kFileNameCapacity, L'x');
+    RunModal(rig.dialog, [&](Win32DialogHost& host) {
+        ::SendMessageW(host.Window(), WM_SYSCOMMAND, TrendCommand(host.Window()), 0);
+        ASSERT_NE(rig.trendWindow.Window(), nullptr);
+        wintest::When(
+            SaveDialog,
+            [&](HWND dialog) {
+                dialogSeen = true;
+                const HWND field = FileNameField(dialog);
+                ASSERT_NE(field, nullptr);
+                ::SetWindowTextW(field, (rig.workDir.Path() / name).wstring().c_str());
+                ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            },
+            [] {
+                if (const HWND dialog = SaveDialog()) {
+                    ::SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+                }
+            });
+        wintest::Click(rig.trendWindow.SaveButton());
+        wintest::WaitFor([&] { return dialogSeen && SaveDialog() == nullptr && !recorder.boxes.empty(); });
+    });
+    EXPECT_TRUE(dialogSeen);
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    const std::string text = Narrow(recorder.boxes.front().text);
+    EXPECT_EQ(text.rfind("The readings were not saved.", 0), 0u) << text;
+    EXPECT_NE(text.find("longer"), std::string::npos) << text;
     EXPECT_NE(recorder.boxes.front().icon, nullptr);
 }
 

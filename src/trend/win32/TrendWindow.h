@@ -20,6 +20,7 @@
 struct HWND__;
 struct HFONT__;
 struct HHOOK__;
+struct tagRECT;
 
 namespace vexmoor::trend::win32 {
 
@@ -42,8 +43,15 @@ public:
     // box and changes nothing kept. Returns whether the file was written.
     bool SaveCsvTo(const std::filesystem::path& path);
 
+    // The characters the save-file dialog may hand back, the terminating
+    // null included: room for the longest path Windows knows.
+    static constexpr unsigned kFileNameCapacity = 32768;
+
     // Inspection, for tests and screenshots; null / nothing while closed.
     WindowHandle Window() const { return window_; }
+    // The window's dots per inch, which its sizes, pens and font follow.
+    unsigned Dpi() const { return dpi_; }
+    HFONT__* Font() const { return font_; }
     WindowHandle ChartArea() const { return chart_; }
     WindowHandle SpanChoice() const { return spanChoice_; }
     WindowHandle SaveButton() const { return saveButton_; }
@@ -60,7 +68,15 @@ public:
 
 private:
     void Create(WindowHandle owner);
+    // The font, the sizes and the chart at `dpi`.
+    void UseDpi(unsigned dpi);
+    // `length` (in pixels at 96 dots per inch) at the window's DPI.
+    int Scaled(int length) const;
     void Layout();
+    // Asks for the repaint of what the view says changed.
+    void Refresh();
+    // The part of the chart to draw again for what changed; empty for nothing.
+    tagRECT DamagedRect() const;
     void PaintChart();
     void AskAndSave();
 
@@ -71,6 +87,7 @@ private:
     WindowHandle spanLabel_ = nullptr;
     WindowHandle spanChoice_ = nullptr;
     WindowHandle saveButton_ = nullptr;
+    unsigned dpi_ = 96;
     HFONT__* font_ = nullptr;
     // The keyboard interface of its controls (Tab, the underlined letters)
     // inside the main dialog's modal loop, which knows only its own dialog.
