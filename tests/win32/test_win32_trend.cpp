@@ -722,14 +722,23 @@ TEST(Win32TrendWindow, RepaintsOnlyWhatChangedAndAllAfterAResize)
 
 TEST(Win32TrendWindow, AFileNameLongerThanTheDialogTakesIsReportedNotTakenForCancel)
 {
+    // Room for a short name only (wine's own dialog keeps names to MAX_PATH,
+    // so the program's room is not what a test can exceed there).
+    constexpr std::size_t kCapacity = 40;
     TrendRig rig;
+    trend::win32::TrendWindow trendWindow(rig.store, kCapacity);
+    rig.framework.AddWindowMenuCommand(res::IDD_VEXMOOR_DIALOG, "Short &names...",
+                                       [&](HWND window) { trendWindow.Show(window); });
     bool dialogSeen = false;
     wintest::BoxRecorder recorder;
-    // A name one character past what the dialog may hand back.
-    const std::wstring name(trend::win32::TrendWindow::kFileNameCapacity, L'x');
+    const std::wstring name(kCapacity, L'x');
     RunModal(rig.dialog, [&](Win32DialogHost& host) {
-        ::SendMessageW(host.Window(), WM_SYSCOMMAND, TrendCommand(host.Window()), 0);
-        ASSERT_NE(rig.trendWindow.Window(), nullptr);
+        UINT command = 0;
+        for (const MenuItem& item : MenuItems(host.Window())) {
+            command = item.text == "Short &names..." ? item.id : command;
+        }
+        ::SendMessageW(host.Window(), WM_SYSCOMMAND, command, 0);
+        ASSERT_NE(trendWindow.Window(), nullptr);
         wintest::When(
             SaveDialog,
             [&](HWND dialog) {
@@ -744,7 +753,7 @@ TEST(Win32TrendWindow, AFileNameLongerThanTheDialogTakesIsReportedNotTakenForCan
                     ::SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
                 }
             });
-        wintest::Click(rig.trendWindow.SaveButton());
+        wintest::Click(trendWindow.SaveButton());
         wintest::WaitFor([&] { return dialogSeen && SaveDialog() == nullptr && !recorder.boxes.empty(); });
     });
     EXPECT_TRUE(dialogSeen);

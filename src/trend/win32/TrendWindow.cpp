@@ -217,7 +217,10 @@ SIZE TextSize(HWND window, HFONT font, const std::wstring& text)
 
 } // namespace
 
-TrendWindow::TrendWindow(TrendStore& store) : store_(store) {}
+TrendWindow::TrendWindow(TrendStore& store, std::size_t fileNameCapacity)
+    : store_(store), fileNameCapacity_(std::clamp<std::size_t>(fileNameCapacity, 2, kFileNameCapacity))
+{
+}
 
 TrendWindow::~TrendWindow()
 {
@@ -555,9 +558,9 @@ bool TrendWindow::SaveCsvTo(const std::filesystem::path& path)
 
 void TrendWindow::AskAndSave()
 {
-    std::wstring file(kFileNameCapacity, L'\0');
+    std::wstring file(fileNameCapacity_, L'\0');
     const std::wstring suggested = L"vexmoor-trend.csv";
-    std::copy(suggested.begin(), suggested.end(), file.begin());
+    std::copy_n(suggested.begin(), std::min(suggested.size(), file.size() - 1), file.begin());
     // In the working folder, where the log is.
     std::wstring folder(kFileNameCapacity, L'\0');
     folder.resize(::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));

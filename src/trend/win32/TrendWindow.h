@@ -12,6 +12,7 @@
 #include "trend/TrendStore.h"
 #include "trend/TrendView.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -28,8 +29,13 @@ using WindowHandle = HWND__*;
 
 class TrendWindow {
 public:
-    // `store` must outlive the window.
-    explicit TrendWindow(TrendStore& store);
+    // The characters the save-file dialog may hand back, the terminating
+    // null included: room for the longest path Windows knows.
+    static constexpr std::size_t kFileNameCapacity = 32768;
+
+    // `store` must outlive the window. `fileNameCapacity`: the room for the
+    // name "Save as CSV..." asks for.
+    explicit TrendWindow(TrendStore& store, std::size_t fileNameCapacity = kFileNameCapacity);
     ~TrendWindow();
     TrendWindow(const TrendWindow&) = delete;
     TrendWindow& operator=(const TrendWindow&) = delete;
@@ -42,10 +48,6 @@ public:
     // Writes every reading kept to `path` as CSV; a failure is shown in a
     // box and changes nothing kept. Returns whether the file was written.
     bool SaveCsvTo(const std::filesystem::path& path);
-
-    // The characters the save-file dialog may hand back, the terminating
-    // null included: room for the longest path Windows knows.
-    static constexpr unsigned kFileNameCapacity = 32768;
 
     // Inspection, for tests and screenshots; null / nothing while closed.
     WindowHandle Window() const { return window_; }
@@ -81,6 +83,7 @@ private:
     void AskAndSave();
 
     TrendStore& store_;
+    std::size_t fileNameCapacity_;
     std::unique_ptr<TrendView> view_;
     WindowHandle window_ = nullptr;
     WindowHandle chart_ = nullptr;
