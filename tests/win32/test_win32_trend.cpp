@@ -764,4 +764,195 @@ TEST(Win32TrendWindow, AFileNameLongerThanTheDialogTakesIsReportedNotTakenForCan
     EXPECT_NE(recorder.boxes.front().icon, nullptr);
 }
 
+// ---------------------------------------------------------------------------
+// The screen's scale. Run at the prefix's DPI (96, and 144 through
+// at_dpi.sh, which sets VEXMOOR_TEST_EXPECTED_DPI), then moved by
+// WM_DPICHANGED to the other of the two.
+
+constexpr double kOneInch = 96.0;
+
+// The message font the window uses, at `dpi`.
+HFONT MessageFontAt(UINT dpi)
+{
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    ::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, dpi);
+    return ::CreateFontIndirectW(&metrics.lfMessageFont);
+}
+
+SIZE TextExtent(HFONT font, const std::string& text)
+{
+    const std::wstring wide = Widen(text);
+    const HDC context = ::CreateCompatibleDC(nullptr);
+    const HGDIOBJ previous = ::SelectObject(context, font);
+    SIZE size{};
+    ::GetTextExtentPoint32W(context, wide.c_str(), static_cast<int>(wide.size()), &size);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(context, &metrics);
+    size.cy = metrics.tmHeight;
+    ::SelectObject(context, previous);
+    ::DeleteDC(context);
+    return size;
+}
+
+// How far a text's width at one size may stray from the 96-DPI width
+// scaled: each character's advance is rounded to whole pixels at each size.
+double WidthTolerance(const std::string& text)
+{
+    return 1.0 + 0.5 * static_cast<double>(Widen(text).size());
+}
+
+// Pixels of `colour` in a run of the picture from `from`, `count` steps of
+// (dx, dy).
+int CountAlong(const std::vector<std::uint32_t>& picture, int width, POINT from, int dx, int dy, int count,
+               ChartColor colour)
+{
+    const std::uint32_t wanted = (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) | colour.blue;
+    const int height = static_cast<int>(picture.size()) / width;
+    int found = 0;
+    for (int i = 0; i < count; ++i) {
+        const int x = from.x + i * dx;
+        const int y = from.y + i * dy;
+        if (x >= 0 && y >= 0 && x < width && y < height) {
+            found += picture[static_cast<std::size_t>(y * width + x)] == wanted ? 1 : 0;
+        }
+    }
+    return found;
+}
+
+// Everything of the open trend window at `dpi`: margins, controls, fonts,
+// the chart's lengths, texts and pens, 1.5 times (at 144) the 96-DPI ones
+// within a pixel or two, and nothing cut off.
+void ExpectAtDpi(const trend::win32::TrendWindow& trend, UINT dpi)
+{
+    const double scale = dpi / kOneInch;
+    SCOPED_TRACE("at " + std::to_string(dpi) + " dpi");
+    EXPECT_EQ(trend.Dpi(), dpi);
+    const HWND window = trend.Window();
+    RECT client{};
+    ::GetClientRect(window, &client);
+
+    // The controls' row and the margins around it.
+    const int margin = static_cast<int>(std::lround(8 * scale));
+    const RECT chart = wintest::RectInParent(trend.ChartArea());
+    const RECT save = wintest::RectInParent(trend.SaveButton());
+    const RECT choice = wintest::RectInParent(trend.SpanChoice());
+    EXPECT_NEAR(save.right, client.right - margin, 1);
+    EXPECT_NEAR(save.bottom, client.bottom - margin, 1);
+    EXPECT_NEAR(chart.bottom, save.top - margin, 1);
+    EXPECT_EQ(chart.right, client.right);
+    for (const HWND control : {trend.SpanChoice(), trend.SaveButton()}) {
+        const RECT rect = wintest::RectInParent(control);
+        EXPECT_GE(rect.left, margin - 1);
+        EXPECT_LE(rect.right, client.right);
+        EXPECT_GE(rect.top, chart.bottom);
+        EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)), trend.Font());
+    }
+    EXPECT_LE(choice.right, save.left);
+
+    // The font: 1.5 times the 96-DPI one, and the controls' texts fit.
+    const HFONT base = MessageFontAt(96);
+    const SIZE text = TextExtent(trend.Font(), "Save as CSV...");
+    const SIZE baseText = TextExtent(base, "Save as CSV...");
+    EXPECT_NEAR(text.cy, baseText.cy * scale, 2);
+    EXPECT_NEAR(text.cx, baseText.cx * scale, WidthTolerance("Save as CSV..."));
+    EXPECT_GE(save.right - save.left, text.cx);
+    EXPECT_GE(save.bottom - save.top, text.cy);
+    EXPECT_GE(choice.right - choice.left, TextExtent(trend.Font(), std::string(trend_text::kLastTenMinutes)).cx);
+
+    // The chart, as last painted: its lengths at the scale, its texts in the
+    // window's font, every label inside the chart.
+    ASSERT_TRUE(trend.LastLayout().has_value());
+    const ChartLayout& layout = *trend.LastLayout();
+    EXPECT_DOUBLE_EQ(layout.scale, scale);
+    EXPECT_NEAR(layout.valueTitle.topLeft.x, 8 * scale, 1);
+    EXPECT_NEAR(layout.valueTitle.topLeft.y, 8 * scale, 1);
+    std::vector<ChartLabel> labels = layout.timeLabels;
+    labels.insert(labels.end(), layout.valueLabels.begin(), layout.valueLabels.end());
+    labels.insert(labels.end(), layout.legendLabels.begin(), layout.legendLabels.end());
+    labels.push_back(layout.valueTitle);
+    labels.push_back(layout.timeTitle);
+    double lowest = 0.0;
+    for (const ChartLabel& label : labels) {
+        const SIZE size = TextExtent(trend.Font(), label.text);
+        const SIZE baseSize = TextExtent(base, label.text);
+        EXPECT_NEAR(size.cy, baseSize.cy * scale, 2) << label.text;
+        EXPECT_NEAR(size.cx, baseSize.cx * scale, WidthTolerance(label.text)) << label.text;
+        EXPECT_GE(label.topLeft.x, 0.0) << label.text;
+        EXPECT_GE(label.topLeft.y, 0.0) << label.text;
+        EXPECT_LE(label.topLeft.x + size.cx, layout.bounds.Right()) << label.text;
+        EXPECT_LE(label.topLeft.y + size.cy, layout.bounds.Bottom()) << label.text;
+        lowest = std::max(lowest, label.topLeft.y + size.cy);
+    }
+    // The legend ends a margin above the chart's bottom.
+    EXPECT_NEAR(layout.bounds.Bottom() - lowest, 8 * scale, 1);
+    ::DeleteObject(base);
+
+    // The pens, on the screen: the temperature axis between two grid lines,
+    // the first sensor's key across the legend.
+    const SIZE size = ClientSize(trend.ChartArea());
+    const std::vector<std::uint32_t> shown = Shown(trend.ChartArea());
+    ASSERT_GE(layout.valueTicks.size(), 2u);
+    const int between = static_cast<int>((layout.valueTicks[0].position + layout.valueTicks[1].position) / 2);
+    const int axisLeft = static_cast<int>(layout.plot.left) - 6;
+    EXPECT_EQ(CountAlong(shown, size.cx, {axisLeft, between}, 1, 0, 12, chart_style::kAxisPen.color),
+              std::max(1L, std::lround(chart_style::kAxisPen.width * scale)));
+    const ChartPoint keyMiddle{(layout.legendKeyFrom[0].x + layout.legendKeyTo[0].x) / 2, layout.legendKeyFrom[0].y};
+    EXPECT_EQ(CountAlong(shown, size.cx, {static_cast<int>(keyMiddle.x), static_cast<int>(keyMiddle.y) - 6}, 0, 1, 12,
+                         chart_style::kSensorPens[0].color),
+              std::lround(chart_style::kSensorPens[0].width * scale));
+}
+
+TEST(Win32TrendDpi, SizesMarginsPensAndTextFollowTheWindowsDpi)
+{
+    TrendRig rig;
+    UINT dpi = 0;
+    UINT movedTo = 0;
+    RECT suggested{};
+    RECT taken{};
+    RECT client{};
+    RunModal(rig.dialog, [&](Win32DialogHost& host) {
+        ::SendMessageW(host.Window(), WM_SYSCOMMAND, TrendCommand(host.Window()), 0);
+        const HWND window = rig.trendWindow.Window();
+        ASSERT_NE(window, nullptr);
+        // The trend window alone at the top left, the main dialog out of its way.
+        ::SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        ::SetWindowPos(host.Window(), nullptr, ::GetSystemMetrics(SM_CXSCREEN) - 40,
+                       ::GetSystemMetrics(SM_CYSCREEN) - 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        PointerAway();
+        ::SetForegroundWindow(window);
+        ::UpdateWindow(rig.trendWindow.ChartArea());
+        ASSERT_TRUE(wintest::WaitFor([&] { return rig.trendWindow.LastLayout().has_value(); }));
+        wintest::Wait(50);
+        dpi = ::GetDpiForWindow(window);
+        ::GetClientRect(window, &client);
+        ExpectAtDpi(rig.trendWindow, dpi);
+
+        // Moved to a monitor of the other scale: the system's rectangle, the
+        // font and the layout for it.
+        movedTo = dpi == 96 ? 144 : 96;
+        RECT outer{0, 0, static_cast<LONG>(std::lround(760 * movedTo / kOneInch)),
+                   static_cast<LONG>(std::lround(440 * movedTo / kOneInch))};
+        ::AdjustWindowRectExForDpi(&outer, static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
+                                   static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_EXSTYLE)), movedTo);
+        suggested = RECT{10, 20, 10 + outer.right - outer.left, 20 + outer.bottom - outer.top};
+        const std::uint64_t paints = rig.trendWindow.Paints();
+        ::SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(movedTo, movedTo), reinterpret_cast<LPARAM>(&suggested));
+        ::UpdateWindow(rig.trendWindow.ChartArea());
+        ASSERT_TRUE(wintest::WaitFor([&] { return rig.trendWindow.Paints() > paints; }));
+        wintest::Wait(50);
+        ::GetWindowRect(window, &taken);
+        ExpectAtDpi(rig.trendWindow, movedTo);
+    });
+    // Where the test runs at a DPI of its choosing, the prefix really is at it.
+    if (const char* expected = std::getenv("VEXMOOR_TEST_EXPECTED_DPI")) {
+        EXPECT_EQ(dpi, static_cast<UINT>(std::atoi(expected)));
+    }
+    // The client area: 760 × 440 at 96 dots per inch, grown with the DPI.
+    EXPECT_NEAR(client.right, 760 * dpi / kOneInch, 2);
+    EXPECT_NEAR(client.bottom, 440 * dpi / kOneInch, 2);
+    EXPECT_TRUE(::EqualRect(&taken, &suggested))
+        << taken.left << "," << taken.top << "," << taken.right << "," << taken.bottom;
+}
+
 } // namespace
