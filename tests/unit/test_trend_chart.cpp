@@ -623,9 +623,11 @@ TEST(TrendChartReadout, LabelFollowsThePointerInsideTheChart)
 TEST(TrendChartLayout, GrowsWithTheScaleAsAWhole)
 {
     Rig rig;
-    for (int i = 0; i < 20; ++i) {
-        rig.Add(kT0 + i * 20000, 1, ReplyOutcome::Valid, 21.0 + 0.1 * i);
-        rig.Add(kT0 + i * 20000 + 1000, 2, i == 7 ? ReplyOutcome::Overflow : ReplyOutcome::Valid, 23.0 - 0.05 * i);
+    // Readings 3 s apart: joined into lines, each point a column of its own
+    // at either scale (the columns are device pixels).
+    for (int i = 0; i < 60; ++i) {
+        rig.Add(kT0 + i * 3000, 1, ReplyOutcome::Valid, 21.0 + 0.02 * i);
+        rig.Add(kT0 + i * 3000 + 1000, 2, i == 30 ? ReplyOutcome::Overflow : ReplyOutcome::Valid, 23.0 - 0.01 * i);
     }
     rig.Add(kT0 + 495000, 1, ReplyOutcome::Valid, 22.0);  // alone after a gap: a dot
     TrendView view(rig.store);
@@ -662,7 +664,7 @@ TEST(TrendChartLayout, GrowsWithTheScaleAsAWhole)
         EXPECT_DOUBLE_EQ(large.lines[i].pen.width, small.lines[i].pen.width * kScale);
     }
     ASSERT_EQ(large.polylines.size(), small.polylines.size());
-    ASSERT_GE(small.polylines.size(), 3u);  // both lines (one with a gap) and the read-out's border
+    ASSERT_EQ(small.polylines.size(), 4u);  // sensor 1's line, sensor 2's two, the read-out's border
     for (std::size_t i = 0; i < small.polylines.size(); ++i) {
         ASSERT_EQ(large.polylines[i].points.size(), small.polylines[i].points.size());
         for (std::size_t j = 0; j < small.polylines[i].points.size(); ++j) {
