@@ -177,6 +177,18 @@ INSTANTIATE_TEST_SUITE_P(
                       c.DrawPolyline(points, ChartPen{kRed, 1.0, false});
                   },
                   {{{10, 10}, kWhite}}},
+        PixelCase{"only_inside_cuts_everything_the_charts_clip_included",
+                  [](ChartCanvas& c) {
+                      auto& canvas = dynamic_cast<GdiCanvas&>(c);
+                      canvas.DrawOnlyInside({0, 0, 60, 80});
+                      canvas.FillRect({0, 0, 120, 20}, kBlue);
+                      canvas.SetClip({40, 0, 80, 80});
+                      canvas.FillRect({0, 30, 120, 20}, kRed);
+                      canvas.ClearClip();
+                      canvas.FillRect({0, 60, 120, 20}, kBlack);
+                  },
+                  {{{59, 5}, Ref(kBlue)}, {{60, 5}, kWhite}, {{39, 40}, kWhite}, {{45, 40}, Ref(kRed)},
+                   {{60, 40}, kWhite}, {{5, 70}, Ref(kBlack)}, {{59, 70}, Ref(kBlack)}, {{60, 70}, kWhite}}},
         PixelCase{"drawing_is_cut_to_the_clip_until_it_is_cleared",
                   [](ChartCanvas& c) {
                       c.SetClip({0, 0, 50, 80});
