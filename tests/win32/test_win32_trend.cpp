@@ -466,6 +466,28 @@ HWND FileNameField(HWND dialog)
     return found;
 }
 
+// Once the save-file dialog is up: `path` typed as the file name and Save
+// pressed (`seen` says the dialog came); a dialog that stays is cancelled.
+void TypeIntoSaveDialog(bool& seen, const std::filesystem::path& path)
+{
+    wintest::When(
+        SaveDialog,
+        [&seen, path](HWND dialog) {
+            seen = true;
+            const HWND field = FileNameField(dialog);
+            ASSERT_NE(field, nullptr);
+            ::SetWindowTextW(field, path.wstring().c_str());
+            ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            // Replacing a file asks first; that box is the system's.
+            wintest::WaitFor([] { return SaveDialog() == nullptr; }, 1000);
+        },
+        [] {
+            if (const HWND dialog = SaveDialog()) {
+                ::SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            }
+        });
+}
+
 TEST(Win32TrendWindow, SavesTheCsvThroughTheSystemsSaveDialog)
 {
     TrendRig rig;
@@ -491,22 +513,7 @@ TEST(Win32TrendWindow, SavesTheCsvThroughTheSystemsSaveDialog)
         wintest::Click(::GetDlgItem(host.Window(), res::IDC_STOP));
         expected = CsvText(rig.store);
 
-        wintest::When(
-            SaveDialog,
-            [&](HWND dialog) {
-                dialogSeen = true;
-                const HWND field = FileNameField(dialog);
-                ASSERT_NE(field, nullptr);
-                ::SetWindowTextW(field, target.wstring().c_str());
-                ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                // Replacing asks first; that box is the system's, answered Yes.
-                wintest::WaitFor([] { return SaveDialog() == nullptr; }, 1000);
-            },
-            [] {
-                if (const HWND dialog = SaveDialog()) {
-                    ::SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-                }
-            });
+        TypeIntoSaveDialog(dialogSeen, target);
         // The overwrite question: "Yes".
         const UINT_PTR yes = ::SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
             ::EnumThreadWindows(
@@ -751,20 +758,7 @@ TEST(Win32TrendWindow, AFileNameLongerThanTheDialogTakesIsReportedNotTakenForCan
         }
         ::SendMessageW(host.Window(), WM_SYSCOMMAND, command, 0);
         ASSERT_NE(trendWindow.Window(), nullptr);
-        wintest::When(
-            SaveDialog,
-            [&](HWND dialog) {
-                dialogSeen = true;
-                const HWND field = FileNameField(dialog);
-                ASSERT_NE(field, nullptr);
-                ::SetWindowTextW(field, (rig.workDir.Path() / name).wstring().c_str());
-                ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-            },
-            [] {
-                if (const HWND dialog = SaveDialog()) {
-                    ::SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-                }
-            });
+        TypeIntoSaveDialog(dialogSeen, rig.workDir.Path() / name);
         wintest::Click(trendWindow.SaveButton());
         wintest::WaitFor([&] { return dialogSeen && SaveDialog() == nullptr && !recorder.boxes.empty(); });
     });
