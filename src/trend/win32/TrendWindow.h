@@ -6,7 +6,8 @@
 // are shown over the plot. The chart and what it shows are the toolkit-free
 // TrendView, drawn through GdiCanvas; this window adds only the controls,
 // the painting and the events. A top-level window owned by the main
-// dialog's window, one at a time.
+// dialog's window, one at a time. Its sizes, font and chart follow the DPI
+// of the monitor it is on, and move with it to another.
 
 #include "trend/TrendChart.h"
 #include "trend/TrendStore.h"
