@@ -252,6 +252,9 @@ void QtDialogHost::FocusAndSelectAll(int id)
 
 void QtDialogHost::EnableItem(int id, bool enable)
 {
+    // Qt itself moves the focus off a widget it disables, to the next one in
+    // the tab chain (or to the window when there is none), so Enter, Escape
+    // and Tab keep working; the host contract checks it.
     if (QWidget* widget = Item(id)) {
         widget->setEnabled(enable);
     }
