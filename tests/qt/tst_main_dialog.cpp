@@ -125,6 +125,7 @@ private slots:
     void keysAfterAClickThatDisablesTheFocusedButton_data();
     void keysAfterAClickThatDisablesTheFocusedButton();
     void pushAndPullThroughTheWidgets();
+    void instrumentBytesShowOneCharacterEach();
     void windowMenuOpensTheAboutBox();
     void aboutBoxOverARunningPoll_data();
     void aboutBoxOverARunningPoll();
@@ -490,6 +491,37 @@ void MainDialogTest::pushAndPullThroughTheWidgets()
         dialog.m_ch1Active = 0;
         QVERIFY(dialog.UpdateData(true));
         QCOMPARE(dialog.m_ch1Active, 2);
+    });
+}
+
+// The instrument's bytes are not UTF-8: a greeting or resistance with bytes
+// at 0x80 and above shows one character for each (Latin-1), not replacement
+// characters, and a pull gives back the very bytes pushed.
+void MainDialogTest::instrumentBytesShowOneCharacterEach()
+{
+    const struct {
+        const char* name;
+        std::string CVexmoorDlg::*member;
+        int id;
+        std::string bytes;
+        QString shown;
+    } cases[] = {
+        {"a greeting with a degree sign", &CVexmoorDlg::m_deviceStatus, IDC_DEVICE_STATUS,
+         "Quorvantex Z5 v1.0\xB0 ", QStringLiteral("Quorvantex Z5 v1.0\u00B0 ")},
+        {"a resistance with a byte 0xB5", &CVexmoorDlg::m_r1, IDC_R1, "108.3\xB5" "10 ",
+         QStringLiteral("108.3\u00B510 ")},
+        {"the program's UTF-8", &CVexmoorDlg::m_r2, IDC_R2, "21,5 \xC2\xB0" "C", QStringLiteral("21,5 \u00B0C")},
+    };
+    MainDialogRig rig(framework_);
+    RunModal(rig.dialog, [&](QtDialogHost& host) {
+        for (const auto& c : cases) {
+            rig.dialog.*c.member = c.bytes;
+            rig.dialog.UpdateData(false);
+            QCOMPARE(Edit(host, c.id)->text(), c.shown);
+            rig.dialog.*c.member = "overwritten";
+            QVERIFY(rig.dialog.UpdateData(true));
+            QCOMPARE(rig.dialog.*c.member, c.bytes);
+        }
     });
 }
 

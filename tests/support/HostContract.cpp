@@ -52,12 +52,20 @@ int ProbeDialog::TicksOf(std::uintptr_t id) const
 Findings CheckControls(platform::DialogHost& host)
 {
     Findings found;
-    // Texts as they are: non-ASCII both ways, blanks kept, and a text far
-    // longer than the field shows.
+    // Texts as they are: non-ASCII both ways, blanks kept, a text far longer
+    // than the field shows, and bytes that are not UTF-8 (an instrument's),
+    // which come back as they were set.
+    std::string everyHighByte;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        everyHighByte.push_back(static_cast<char>(byte));
+    }
     const std::string texts[] = {
         "Widerstand (\xCE\xA9) bei 21,5 \xC2\xB0" "C",  // "Widerstand (Ω) bei 21,5 °C"
         "  +21.500   ",
         std::string(300, '9'),
+        "108.3\xB5" "10 ",
+        "Quorvantex Z5 v1.0\xB0\xFF",
+        everyHighByte,
         "",
     };
     for (const std::string& text : texts) {

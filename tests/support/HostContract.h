@@ -65,7 +65,8 @@ public:
     std::vector<int> commands;
 };
 
-// Texts (UTF-8 both ways, empty, long) and check states through the
+// Texts (UTF-8 both ways, bytes that are not UTF-8 back unchanged, empty,
+// long) and check states through the
 // controls of a running probe dialog; enabling and disabling; an identifier
 // no control has.
 Findings CheckControls(platform::DialogHost& host);
