@@ -191,8 +191,8 @@ std::string QtDialogHost::GetItemText(int id) const
     } else {
         return {};
     }
-    if (const auto set = setTexts_.find(id); set != setTexts_.end() && set->second.shown == text) {
-        return set->second.bytes;
+    if (const auto given = givenTexts_.find(id); given != givenTexts_.end() && given->second.shown == text) {
+        return given->second.bytes;
     }
     return ToStdString(text);
 }
@@ -204,7 +204,7 @@ void QtDialogHost::SetItemText(int id, std::string_view text)
         return;
     }
     const QString value = ToControlText(text);
-    setTexts_.insert_or_assign(id, SetText{std::string(text), value});
+    givenTexts_.insert_or_assign(id, GivenText{std::string(text), value});
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(value);
         // A new text is shown from its start.

@@ -138,11 +138,11 @@ private:
     // The text each control was last given, as the dialog's bytes and as the
     // control shows them, so that a pull gives back the same bytes while the
     // control still shows that text.
-    struct SetText {
+    struct GivenText {
         std::string bytes;
         QString shown;
     };
-    std::map<int, SetText> setTexts_;
+    std::map<int, GivenText> givenTexts_;
     QPainter* painter_ = nullptr;           // set while the window paints
     bool running_ = false;
     bool ended_ = false;

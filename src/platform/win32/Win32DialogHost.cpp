@@ -198,8 +198,8 @@ std::string Win32DialogHost::GetItemText(int id) const
     std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(item)) + 1, L'\0');
     const UINT length = ::GetDlgItemTextW(window_, id, text.data(), static_cast<int>(text.size()));
     text.resize(length);
-    if (const auto set = setTexts_.find(id); set != setTexts_.end() && set->second.shown == text) {
-        return set->second.bytes;
+    if (const auto given = givenTexts_.find(id); given != givenTexts_.end() && given->second.shown == text) {
+        return given->second.bytes;
     }
     return Narrow(text);
 }
@@ -210,9 +210,9 @@ void Win32DialogHost::SetItemText(int id, std::string_view text)
     if (item == nullptr) {
         return;
     }
-    SetText set{std::string(text), WidenProgramOrAnsi(text)};
-    ::SetWindowTextW(item, set.shown.c_str());
-    setTexts_.insert_or_assign(id, std::move(set));
+    GivenText given{std::string(text), WidenProgramOrAnsi(text)};
+    ::SetWindowTextW(item, given.shown.c_str());
+    givenTexts_.insert_or_assign(id, std::move(given));
 }
 
 int Win32DialogHost::GetCheck(int id) const

@@ -110,11 +110,11 @@ private:
     // The text each control was last given, as the dialog's bytes and as the
     // control shows them, so that a pull gives back the same bytes while
     // the control still shows that text.
-    struct SetText {
+    struct GivenText {
         std::string bytes;
         std::wstring shown;
     };
-    std::map<int, SetText> setTexts_;
+    std::map<int, GivenText> givenTexts_;
     // Icons by (identifier, side), owned: a shared icon is one per resource
     // for the process, whatever size it was first loaded at.
     std::map<std::pair<IconHandle, int>, HICON__*> icons_;
