@@ -391,6 +391,43 @@ void PressKey(HWND dialog, WORD virtualKey)
     ::PostMessageW(target, WM_KEYUP, virtualKey, scan | 1 | (LPARAM{1} << 30) | (LPARAM{1} << 31));
 }
 
+bool ClickWithMouse(HWND dialog, int id)
+{
+    HWND control = ::GetDlgItem(dialog, id);
+    RECT rect{};
+    if (control == nullptr || !::IsWindowVisible(control) || !::GetWindowRect(control, &rect)) {
+        return false;
+    }
+    ::SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    INPUT clicks[2]{};
+    clicks[0].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks[1].type = INPUT_MOUSE;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    return ::SendInput(2, clicks, sizeof(INPUT)) == 2;
+}
+
+void PressOnKeyboard(WORD virtualKey)
+{
+    INPUT keys[2]{};
+    keys[0].type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = virtualKey;
+    keys[1] = keys[0];
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    ::SendInput(2, keys, sizeof(INPUT));
+}
+
+int FocusedControl(HWND dialog)
+{
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(dialog, nullptr), &thread) || thread.hwndFocus == nullptr ||
+        !::IsChild(dialog, thread.hwndFocus)) {
+        return 0;
+    }
+    return ::GetDlgCtrlID(thread.hwndFocus);
+}
+
 bool Gone(HWND window)
 {
     return !::IsWindow(window);

@@ -123,6 +123,18 @@ void SystemCommand(HWND dialog, UINT command);
 // A key pressed and released in the window that has the keyboard focus in
 // the program's thread (the dialog itself when no control has it).
 void PressKey(HWND dialog, WORD virtualKey);
+// The real mouse: the pointer moved to the middle of control `id` and the
+// left button pressed and released there (SendInput), as a user's click,
+// which also gives the control the focus and its window the foreground.
+// False when the control is missing or hidden.
+bool ClickWithMouse(HWND dialog, int id);
+// The real keyboard: a key pressed and released (SendInput); the system
+// delivers it to the focused window of the foreground window's thread, or
+// to the active window when no window has the focus.
+void PressOnKeyboard(WORD virtualKey);
+// The identifier of the control of `dialog` that has the keyboard focus;
+// 0 when none of its controls has it.
+int FocusedControl(HWND dialog);
 // Whether the window is gone (closed, or its process ended).
 bool Gone(HWND window);
 

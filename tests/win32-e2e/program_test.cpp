@@ -389,5 +389,69 @@ TEST_F(VexmoorExe, EscapeDuringARecordingClosesTheWindowAndKeepsEveryRecord)
     }
 }
 
+// A button that disables itself when clicked had the focus; the focus goes
+// on to the next tab stop, so the real keyboard still works: Escape ends
+// the program (without Exit's end marker), Tab moves on, Enter presses the
+// button it reaches.
+struct ClickThenKeys {
+    const char* name;
+    std::vector<int> clicks;
+    std::vector<WORD> keys;
+    // The control with the focus when each key is pressed.
+    std::vector<int> focusBeforeEachKey;
+    int endMarkers;
+};
+
+void PrintTo(const ClickThenKeys& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class KeysAfterAClick : public VexmoorExe, public testing::WithParamInterface<ClickThenKeys> {};
+
+TEST_P(KeysAfterAClick, StillReachTheDialog)
+{
+    const ClickThenKeys& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    for (const int id : row.clicks) {
+        ASSERT_TRUE(ClickWithMouse(dialog_, id)) << "button " << id;
+        // Each of these buttons disables itself.
+        ASSERT_TRUE(WaitUntil([&] { return !ControlEnabled(dialog_, id); })) << "the click on " << id << " did nothing";
+    }
+    for (std::size_t i = 0; i < row.keys.size(); ++i) {
+        const int expected = row.focusBeforeEachKey[i];
+        ASSERT_TRUE(WaitUntil([&] { return FocusedControl(dialog_) == expected; }))
+            << "before key " << i << ": the focus is on " << FocusedControl(dialog_) << ", expected " << expected;
+        PressOnKeyboard(row.keys[i]);
+    }
+    const std::optional<DWORD> status = program_->WaitForExit();
+    ASSERT_TRUE(status.has_value()) << "the last key did not end the program";
+    EXPECT_EQ(*status, 0u);
+
+    const std::string log = LogBytes();
+    int markers = 0;
+    for (std::size_t at = log.find(kEndMarker); at != std::string::npos; at = log.find(kEndMarker, at + 1)) {
+        ++markers;
+    }
+    EXPECT_EQ(markers, row.endMarkers) << testing::PrintToString(log);
+    const bool recorded = std::find(row.clicks.begin(), row.clicks.end(), IDC_REC) != row.clicks.end();
+    EXPECT_EQ(log.starts_with(kHeader), recorded) << testing::PrintToString(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, KeysAfterAClick,
+    testing::Values(
+        ClickThenKeys{"RecThenEscape", {IDC_START, IDC_REC}, {VK_ESCAPE}, {IDC_INTERVAL}, 0},
+        ClickThenKeys{"EndThenEscape", {IDC_START, IDC_REC, IDC_END}, {VK_ESCAPE}, {IDC_INTERVAL}, 1},
+        // Start gives the focus to the first field; five tab stops on is
+        // Stop, which Enter presses and which then gives the focus on.
+        ClickThenKeys{"StartThenTabToStopEnterEscape",
+                      {IDC_START},
+                      {VK_TAB, VK_TAB, VK_TAB, VK_TAB, VK_TAB, VK_RETURN, VK_ESCAPE},
+                      {IDC_T1_CELSIUS, IDC_T1_FAHRENHEIT, IDC_R1, IDC_EXIT, IDC_DEVICE_STATUS, IDC_STOP,
+                       IDC_CH1_ACTIVE},
+                      0}),
+    [](const testing::TestParamInfo<ClickThenKeys>& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace vexmoor
