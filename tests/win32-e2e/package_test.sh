@@ -134,7 +134,7 @@ trap restore_documents EXIT
 
 check "the installed program from its Start-menu shortcuts; the uninstaller and the installer while it runs" \
   env VEXMOOR_E2E_START_MENU="$(windows_path "$start_menu")" VEXMOOR_E2E_INSTALLER="$(windows_path "$installer")" \
-  "$wine" "$e2e" --gtest_filter="$e2e_cases:*WhileItRuns*"
+  "$wine" "$e2e" --gtest_filter="$e2e_cases:*WhileItRuns*:*CannotMakeTheFolder*"
 real_log="$documents/Vexmoor/U_z5data.txt"
 simulated_log="$documents/Vexmoor/Simulated/U_z5data.txt"
 header='Time      t1(C)      t2(C)     t1-t2(C)   R1 (Ohm)  R2 (Ohm)'

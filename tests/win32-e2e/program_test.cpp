@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <ostream>
@@ -359,6 +360,35 @@ TEST_F(VexmoorExe, InstalledTheUninstallerAndTheInstallerChangeNothingWhileItRun
     EXPECT_TRUE(WaitUntil([&] { return LogLines().size() > before; })) << "the recording did not go on";
     ExitAndExpectACleanEnd();
     EXPECT_EQ(LogLines().back(), kEndMarker);
+}
+
+// Installed: when the folder for the log cannot be made (here a file is in
+// its way; Controlled folder access does the same), the Start menu's
+// launcher says so in a box and starts nothing.
+TEST_F(VexmoorExe, InstalledTheLauncherSaysWhenItCannotMakeTheFolderForTheLog)
+{
+    const ProgramStart start = SimulatedProgram();
+    if (!start.throughLauncher) {
+        GTEST_SKIP() << "only for an installed copy started through its launcher (VEXMOOR_E2E_START_MENU)";
+    }
+    const std::filesystem::path blocker = UserDocuments() / L"VexmoorBlocked";
+    ASSERT_FALSE(std::filesystem::exists(blocker)) << blocker.string();
+    std::ofstream(blocker) << "not a folder";
+    ASSERT_TRUE(std::filesystem::is_regular_file(blocker));
+    ProgramStart blocked = start;
+    blocked.arguments = L"simulated\\Vexmoor.exe VexmoorBlocked\\Simulated";
+    blocked.throughLauncher = false;
+    RunningProgram launcher(blocked, start.workDir.value_or(workDir_.Path()), "");
+    ASSERT_TRUE(launcher.Started());
+    const std::optional<MessageBoxSeen> box = WaitForMessageBox(launcher.Id(), nullptr);
+    ASSERT_TRUE(box.has_value()) << "no box";
+    EXPECT_EQ(box->caption, L"Vexmoor");
+    EXPECT_TRUE(box->text.starts_with(L"Vexmoor cannot make the folder for its log:\n" + blocker.wstring() + L"\n\n"))
+        << testing::PrintToString(box->text);
+    AnswerBox(*box);
+    EXPECT_EQ(launcher.WaitForExit(), std::optional<DWORD>(1));
+    EXPECT_TRUE(ProcessDialogs(launcher.Id()).empty());
+    std::filesystem::remove(blocker);
 }
 
 // An instrument that stops answering mid-recording: a box, then Start and
