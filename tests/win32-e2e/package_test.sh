@@ -143,6 +143,17 @@ check "Vexmoor: its log made in Documents\\Vexmoor, and empty (no instrument)" \
 check "Vexmoor (simulated instrument): its recordings in Documents\\Vexmoor\\Simulated" \
   bash -c '[ "$(grep -c "^$2" "$1")" -ge 2 ]' _ "$simulated_log" "$header"
 
+# A second installation over the first (as of a newer version): the first
+# is removed by its own uninstaller, then everything is there again, once.
+check "the installer runs again over the installation and succeeds" "$wine" "$(windows_path "$installer")" /S
+for file in Vexmoor.exe VexmoorStart.exe simulated/Vexmoor.exe simulated/Ftd2xx.dll Uninstall.exe; do
+  check "installed again: Program Files\\Vexmoor\\$file" test -f "$install_dir/$file"
+done
+for link in "Vexmoor" "Vexmoor (simulated instrument)" "Uninstall"; do
+  check "Start menu again: Vexmoor\\$link" test -f "$start_menu/$link.lnk"
+done
+check "in the list of programs again" has_key "$uninstall_key"
+
 # The uninstaller copies itself away and returns at once; its copy does the
 # work.
 check "the uninstaller runs silently (/S)" "$wine" "$(windows_path "$install_dir/Uninstall.exe")" /S
