@@ -115,22 +115,34 @@ for link in "Vexmoor" "Vexmoor (simulated instrument)" "Uninstall"; do
 done
 # The user's Documents, where the shortcuts' logs go, is for this test a
 # fresh folder of its own (as if it had moved since the installation: the
-# launcher must ask for it at each start), and is put back afterwards.
-shell_folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
-documents_before="$("$wine" reg query "$shell_folders" /v Personal 2>/dev/null | tr -d '\r' |
-  sed -n 's/^ *Personal *REG_[A-Z_]* *//p')"
+# launcher must ask for it at each start), and is put back afterwards, with
+# the copy the shell keeps of it under "Shell Folders".
+explorer='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer'
+documents_value() {  # key: its value "Personal" with its type, or nothing
+  "$wine" reg query "$explorer\\$1" /v Personal 2>/dev/null | tr -d '\r' |
+    sed -n 's/^ *Personal *\(REG_[A-Z_]*\) *\(.*\)$/\1 \2/p'
+}
+declare -A documents_before
+for key in 'User Shell Folders' 'Shell Folders'; do
+  documents_before[$key]="$(documents_value "$key")"
+done
 documents="$(mktemp -d)"
 restore_documents() {
-  if [ -n "$documents_before" ]; then
-    "$wine" reg add "$shell_folders" /v Personal /t REG_EXPAND_SZ /d "$documents_before" /f >/dev/null 2>&1
-  else
-    "$wine" reg delete "$shell_folders" /v Personal /f >/dev/null 2>&1
-  fi
+  local key type value
+  for key in 'User Shell Folders' 'Shell Folders'; do
+    if [ -n "${documents_before[$key]}" ]; then
+      type="${documents_before[$key]%% *}"
+      value="${documents_before[$key]#* }"
+      "$wine" reg add "$explorer\\$key" /v Personal /t "$type" /d "$value" /f >/dev/null 2>&1
+    else
+      "$wine" reg delete "$explorer\\$key" /v Personal /f >/dev/null 2>&1
+    fi
+  done
   rm -rf "$documents"
 }
 trap restore_documents EXIT
-"$wine" reg add "$shell_folders" /v Personal /t REG_EXPAND_SZ /d "$(windows_path "$documents")" /f >/dev/null 2>&1 ||
-  { echo "FAILED: the user's Documents folder cannot be moved for the test" >&2; exit 1; }
+"$wine" reg add "$explorer\User Shell Folders" /v Personal /t REG_EXPAND_SZ /d "$(windows_path "$documents")" /f \
+  >/dev/null 2>&1 || { echo "FAILED: the user's Documents folder cannot be moved for the test" >&2; exit 1; }
 
 check "the installed program from its Start-menu shortcuts; the uninstaller and the installer while it runs" \
   env VEXMOOR_E2E_START_MENU="$(windows_path "$start_menu")" VEXMOOR_E2E_INSTALLER="$(windows_path "$installer")" \
