@@ -92,8 +92,8 @@ void Spawn(Child& child, const std::vector<std::string>& argv, const std::vector
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&child.pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
-        std::fprintf(stderr, "cannot start %s\n", args[0]);
+    if (const int error = posix_spawn(&child.pid, args[0], &actions, nullptr, args.data(), envp.data()); error != 0) {
+        std::fprintf(stderr, "cannot start %s: %s\n", args[0], std::strerror(error));
         std::exit(1);
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -176,6 +176,10 @@ int main(int argc, char* argv[])
         return 2;
     }
 
+    // The programs start in working folders of their own.
+    for (std::string* path : {&recorder, &window, &harness, &simDir}) {
+        *path = std::filesystem::absolute(*path).string();
+    }
     const std::filesystem::path work =
         std::filesystem::temp_directory_path() / ("vexmoor-record-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(work / "recorder");

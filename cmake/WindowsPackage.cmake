@@ -11,6 +11,8 @@
 #                               a program's own folder first, so this copy
 #                               always gets the simulator and the one above
 #                               never does
+#   vexmoor-record.exe          the recorder without a window, a console
+#   simulated\vexmoor-record.exe program; beside the simulator, the same
 #   README.md, simulator.md     what the program does; what the simulator
 #                               models and how it can be told to misbehave
 #   LICENSE.txt                 the licence (MIT)
@@ -26,6 +28,9 @@
 
 install(TARGETS app_win32 RUNTIME DESTINATION .)
 install(TARGETS app_win32 sim_d2xx RUNTIME DESTINATION simulated)
+# The recorder without a window, beside each copy of the program.
+install(TARGETS record_main RUNTIME DESTINATION .)
+install(TARGETS record_main RUNTIME DESTINATION simulated)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/sim/README.md DESTINATION . RENAME simulator.md)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
