@@ -1,8 +1,8 @@
 // vexmoor-record.exe under wine as a user runs it from a console: the copy
 // in simulated/ beside the simulator's Ftd2xx.dll, started with its own
 // working folder, VEXMOOR_SIM scripting the instrument, its standard output
-// and error into files. The log's bytes and the CSV rows; Ctrl+C and
-// Ctrl+Break ending the recording with its end marker; each fault's exit
+// and error into files. The log's bytes and the CSV rows; Ctrl+C ending the
+// recording with its end marker; each fault's exit
 // code; a bad command line; a file name beyond the code page.
 
 #include "RecordChecks.h"
@@ -48,9 +48,7 @@ std::wstring Wide(const std::string& text)
 // The recorder in the working folder of the test, its output in files there.
 class Recorder {
 public:
-    enum class Group { Shared, OwnGroup };
-
-    Recorder(const std::vector<std::string>& arguments, const std::string& sim, Group group = Group::Shared)
+    Recorder(const std::vector<std::string>& arguments, const std::string& sim)
     {
         const std::filesystem::path program = Here() / "simulated" / "vexmoor-record.exe";
         std::wstring commandLine = L"\"" + program.wstring() + L"\"";
@@ -69,7 +67,9 @@ public:
         startup.hStdInput = nullptr;
         startup.hStdOutput = out_;
         startup.hStdError = err_;
-        const DWORD flags = group == Group::OwnGroup ? CREATE_NEW_PROCESS_GROUP : 0;
+        // A console of its own, as when started from a command prompt, so
+        // that console events reach it (SendConsoleEvent).
+        const DWORD flags = CREATE_NEW_CONSOLE;
         if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
                               &startup, &process_)) {
             process_ = {};
@@ -124,18 +124,26 @@ std::string Said()
     return test::ReadFileBytes("stderr.txt");
 }
 
-// The console this test and the recorders it starts share: Ctrl+C and
-// Ctrl+Break go to the processes of a console. This process lets Ctrl+C
-// pass by.
-void ShareAConsole()
+// Sends a console control event as the recorder's console would: the
+// recorder runs in a console of its own, which this process joins for the
+// moment of sending (and lets Ctrl+C pass by itself).
+BOOL WINAPI LetPass(DWORD /*event*/)
 {
-    static const bool shared = [] {
-        if (::GetConsoleWindow() == nullptr) {
-            ::AllocConsole();
-        }
-        return ::SetConsoleCtrlHandler(nullptr, TRUE) != FALSE;
-    }();
-    ASSERT_TRUE(shared);
+    return TRUE;
+}
+
+bool SendConsoleEvent(DWORD processId, DWORD event)
+{
+    ::FreeConsole();
+    if (!::AttachConsole(processId)) {
+        return false;
+    }
+    ::SetConsoleCtrlHandler(&LetPass, TRUE);
+    // To every process of the console: the recorder, and this one, which
+    // lets it pass.
+    const bool sent = ::GenerateConsoleCtrlEvent(event, 0) != FALSE;
+    ::FreeConsole();
+    return sent;
 }
 
 const std::string kBlank(11, ' ');
@@ -189,40 +197,26 @@ TEST(RecorderOnWindows, RowsOnStandardOutputAndALogOfAnyName)
     EXPECT_FALSE(std::filesystem::exists("U_z5data.txt"));
 }
 
-// Ctrl+C to the console's processes; Ctrl+Break to the recorder's own
-// process group (Ctrl+C is off in a new group until the program takes it).
-struct ConsoleEventCase {
-    const char* name;
-    DWORD event;
-    Recorder::Group group;
-};
-
-class ConsoleEvent : public testing::TestWithParam<ConsoleEventCase> {};
-
-TEST_P(ConsoleEvent, EndsTheRecordingWithItsEndMarkerAndExitsZero)
+// Ctrl+C in the recorder's console. (Wine 8 refuses Ctrl+Break from
+// GenerateConsoleCtrlEvent, and does not hand Ctrl+C to a process group of
+// its own: the recorder's handler takes those too, as it takes the console
+// closing, but only a real Windows shows it.)
+TEST(RecorderOnWindows, CtrlCEndsTheRecordingWithItsEndMarkerAndExitsZero)
 {
-    const ConsoleEventCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(ShareAConsole());
     test::ScopedWorkDir workDir;
-    Recorder recorder({"--no-csv"}, "", c.group);
+    Recorder recorder({"--no-csv"}, "");
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (Lines("U_z5data.txt").size() < 3 && std::chrono::steady_clock::now() < deadline &&
            !recorder.WaitForExit(0ms)) {
         std::this_thread::sleep_for(20ms);
     }
     ASSERT_GE(Lines("U_z5data.txt").size(), 3u) << Said();
-    ASSERT_TRUE(::GenerateConsoleCtrlEvent(c.event, c.group == Recorder::Group::OwnGroup ? recorder.Id() : 0));
+    ASSERT_TRUE(SendConsoleEvent(recorder.Id(), CTRL_C_EVENT)) << ::GetLastError();
     ASSERT_EQ(recorder.WaitForExit(), 0u) << Said();
     const std::vector<std::string> log = Lines("U_z5data.txt");
     EXPECT_EQ(log.front(), test::kLogHeader);
     EXPECT_EQ(log.back(), test::kLogEndMarker);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    RecorderOnWindows, ConsoleEvent,
-    testing::Values(ConsoleEventCase{"ctrl_c", CTRL_C_EVENT, Recorder::Group::Shared},
-                    ConsoleEventCase{"ctrl_break", CTRL_BREAK_EVENT, Recorder::Group::OwnGroup}),
-    [](const testing::TestParamInfo<ConsoleEventCase>& info) { return std::string(info.param.name); });
 
 struct FaultCase {
     const char* name;
@@ -266,10 +260,11 @@ TEST(RecorderOnWindows, ABadCommandLineIsRefusedBeforeAnythingIsWritten)
     test::ScopedWorkDir workDir;
     Recorder recorder({"--interval", "5 s"}, "");
     ASSERT_EQ(recorder.WaitForExit(), 2u);
+    // Standard error is a text stream: CR LF on Windows.
     const std::vector<std::string> said = Lines("stderr.txt");
     ASSERT_GE(said.size(), 2u);
-    EXPECT_EQ(said[0], "vexmoor-record: --interval: '5 s' is not an integer\n");
-    EXPECT_EQ(said[1], "Usage: vexmoor-record [OPTION]...\n");
+    EXPECT_EQ(said[0], "vexmoor-record: --interval: '5 s' is not an integer\r\n");
+    EXPECT_EQ(said[1], "Usage: vexmoor-record [OPTION]...\r\n");
     EXPECT_FALSE(std::filesystem::exists("U_z5data.txt"));
 }
 
