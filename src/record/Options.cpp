@@ -266,7 +266,8 @@ std::string HelpText()
         "the two sensors, and records them into the log with the window's bytes.\n"
         "It runs until it is stopped (Ctrl+C, SIGTERM; on Windows also Ctrl+Break\n"
         "or closing the console), until --duration or --replies, or until a\n"
-        "fault ends the run; the log always gets its end marker.\n\nOptions:\n";
+        "fault ends the run; each way, the recording in the log ends with its\n"
+        "end marker.\n\nOptions:\n";
     for (const OptionRow& row : kOptions) {
         std::string left = "  " + std::string(row.name);
         if (!row.valueName.empty()) {
