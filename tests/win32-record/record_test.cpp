@@ -198,9 +198,10 @@ TEST(RecorderOnWindows, RowsOnStandardOutputAndALogOfAnyName)
 }
 
 // Ctrl+C in the recorder's console. (Wine 8 refuses Ctrl+Break from
-// GenerateConsoleCtrlEvent, and does not hand Ctrl+C to a process group of
-// its own: the recorder's handler takes those too, as it takes the console
-// closing, but only a real Windows shows it.)
+// GenerateConsoleCtrlEvent, does not hand Ctrl+C to a process group of its
+// own, and ends the processes of a console window that is closed without a
+// close event: the recorder's handler takes those too, but only a real
+// Windows shows it.)
 TEST(RecorderOnWindows, CtrlCEndsTheRecordingWithItsEndMarkerAndExitsZero)
 {
     test::ScopedWorkDir workDir;
