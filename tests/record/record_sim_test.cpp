@@ -206,6 +206,10 @@ TEST_P(StopSignal, EndsTheRecordingWithItsEndMarkerAndExitsZero)
     test::ScopedWorkDir workDir;
     RecorderProcess recorder(OnSim({"--csv", "rows.csv"}));
     ASSERT_TRUE(WaitForRecords(recorder, 2)) << test::ReadFileBytes("stderr.txt");
+    // A console program: no toolkit in its memory, the driver library is.
+    const std::string maps = test::ReadFileBytes("/proc/" + std::to_string(recorder.Pid()) + "/maps");
+    EXPECT_EQ(maps.find("libQt"), std::string::npos);
+    EXPECT_NE(maps.find("libftd2xx.so"), std::string::npos);
     recorder.Signal(GetParam());
     ASSERT_EQ(ExitCodeOf(recorder), 0) << test::ReadFileBytes("stderr.txt");
     const std::vector<std::string> log = Lines(kLog);
