@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -96,6 +98,8 @@ bool WaitForRecords(RecorderProcess& recorder, std::size_t records, std::size_t 
 // ---- Recording: the log's bytes and the CSV rows --------------------------
 
 struct RecordingCase {
+    // What gtest prints for the case: its name.
+    friend void PrintTo(const RecordingCase& c, std::ostream* out) { *out << c.name; }
     const char* name;
     std::vector<std::string> arguments;
     std::vector<std::string> records;  // after the time of day
@@ -225,6 +229,8 @@ INSTANTIATE_TEST_SUITE_P(Recorder, StopSignal, testing::Values(SIGINT, SIGTERM, 
                          });
 
 struct FaultCase {
+    // What gtest prints for the case: its name.
+    friend void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
     const char* name;
     std::string sim;
     int exitCode;
@@ -267,6 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Bad command lines ----------------------------------------------------
 
 struct BadInputCase {
+    // What gtest prints for the case: its name.
+    friend void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.name; }
     const char* name;
     std::vector<std::string> arguments;
     std::string named;  // in the one-line message

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <windows.h>
 
 #include <chrono>
@@ -220,6 +222,8 @@ TEST(RecorderOnWindows, CtrlCEndsTheRecordingWithItsEndMarkerAndExitsZero)
 }
 
 struct FaultCase {
+    // What gtest prints for the case: its name.
+    friend void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
     const char* name;
     std::string sim;
     DWORD exitCode;
