@@ -328,6 +328,36 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"csv_onto_the_log", {"--csv", "./U_z5data.txt"}, "--csv and --log"}),
     [](const testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.name); });
 
+// The rows into a pipe whose reader goes away after the first row (as
+// `vexmoor-record | head -2` does): the recorder ends as if asked, with the
+// log's end marker, instead of running on or dying of SIGPIPE.
+TEST(Recorder, AReaderOfTheRowsThatGoesAwayEndsTheRecording)
+{
+    test::ScopedWorkDir workDir;
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    test::RecorderRun run = OnSim({});
+    run.stdoutFd = ends[1];
+    RecorderProcess recorder(run);
+    ::close(ends[1]);
+    std::string received;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::count(received.begin(), received.end(), '\n') < 2 && std::chrono::steady_clock::now() < deadline) {
+        char chunk[256];
+        const ssize_t got = ::read(ends[0], chunk, sizeof chunk);
+        if (got <= 0) {
+            break;
+        }
+        received.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(ends[0]);
+    ASSERT_TRUE(received.starts_with(test::kCsvHeader)) << received;
+    ASSERT_EQ(ExitCodeOf(recorder), 0) << test::ReadFileBytes("stderr.txt");
+    const std::vector<std::string> log = Lines(kLog);
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log.back(), test::kLogEndMarker);
+}
+
 // ---- Files -----------------------------------------------------------------
 
 TEST(Recorder, ALogThatCannotBeOpenedEndsBeforeAnyReading)
