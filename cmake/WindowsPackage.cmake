@@ -14,6 +14,8 @@
 #   VexmoorStart.exe            what the Start menu starts: either program in
 #                               a folder of the user's own Documents
 #                               (src/app/launcher_win32.cpp)
+#   vexmoor-record.exe          the recorder without a window, a console
+#   simulated\vexmoor-record.exe program; beside the simulator, the same
 #   README.md, simulator.md     what the program does; what the simulator
 #                               models and how it can be told to misbehave
 #   LICENSE.txt                 the licence (MIT)
@@ -37,6 +39,9 @@
 
 install(TARGETS app_win32 launcher_win32 RUNTIME DESTINATION .)
 install(TARGETS app_win32 sim_d2xx RUNTIME DESTINATION simulated)
+# The recorder without a window, beside each copy of the program.
+install(TARGETS record_main RUNTIME DESTINATION .)
+install(TARGETS record_main RUNTIME DESTINATION simulated)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/sim/README.md DESTINATION . RENAME simulator.md)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
