@@ -92,11 +92,13 @@ Target amd64-unicode
     StrCpy $R8 ''
     !insertmacro VEXMOOR_IF_IN_USE '${FOLDER}\Vexmoor.exe' $R8
     !insertmacro VEXMOOR_IF_IN_USE '${FOLDER}\simulated\Vexmoor.exe' $R8
+    !insertmacro VEXMOOR_IF_IN_USE '${FOLDER}\vexmoor-record.exe' $R8
+    !insertmacro VEXMOOR_IF_IN_USE '${FOLDER}\simulated\vexmoor-record.exe' $R8
     ${If} $R8 == ''
       ${Break}
     ${EndIf}
     DetailPrint 'Vexmoor is running: $R8'
-    ${If} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Vexmoor is running:$\n$R8$\n$\nEnd it with Exit (a recording then gets its end marker), then choose Retry. Cancel leaves everything as it is." /SD IDCANCEL IDCANCEL`
+    ${If} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Vexmoor is running:$\n$R8$\n$\nEnd it with Exit, or the recorder with Ctrl+C (a recording then gets its end marker), then choose Retry. Cancel leaves everything as it is." /SD IDCANCEL IDCANCEL`
       SetErrorLevel 2
       Abort 'Vexmoor is running; nothing was changed.'
     ${EndIf}
