@@ -14,6 +14,8 @@
 #   VexmoorStart.exe            what the Start menu starts: either program in
 #                               a folder of the user's own Documents
 #                               (src/app/launcher_win32.cpp)
+#   vexmoor-record.exe          the recorder without a window, a console
+#   simulated\vexmoor-record.exe program; beside the simulator, the same
 #   README.md, simulator.md     what the program does; what the simulator
 #                               models and how it can be told to misbehave
 #   LICENSE.txt                 the licence (MIT)
@@ -37,6 +39,9 @@
 
 install(TARGETS app_win32 launcher_win32 RUNTIME DESTINATION .)
 install(TARGETS app_win32 sim_d2xx RUNTIME DESTINATION simulated)
+# The recorder without a window, beside each copy of the program.
+install(TARGETS record_main RUNTIME DESTINATION .)
+install(TARGETS record_main RUNTIME DESTINATION simulated)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/sim/README.md DESTINATION . RENAME simulator.md)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
@@ -87,11 +92,13 @@ Target amd64-unicode
     StrCpy $R8 ''
     !insertmacro VEXMOOR_IF_IN_USE '${FOLDER}\Vexmoor.exe' $R8
     !insertmacro VEXMOOR_IF_IN_USE '${FOLDER}\simulated\Vexmoor.exe' $R8
+    !insertmacro VEXMOOR_IF_IN_USE '${FOLDER}\vexmoor-record.exe' $R8
+    !insertmacro VEXMOOR_IF_IN_USE '${FOLDER}\simulated\vexmoor-record.exe' $R8
     ${If} $R8 == ''
       ${Break}
     ${EndIf}
     DetailPrint 'Vexmoor is running: $R8'
-    ${If} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Vexmoor is running:$\n$R8$\n$\nEnd it with Exit (a recording then gets its end marker), then choose Retry. Cancel leaves everything as it is." /SD IDCANCEL IDCANCEL`
+    ${If} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Vexmoor is running:$\n$R8$\n$\nEnd it with Exit, or the recorder with Ctrl+C (a recording then gets its end marker), then choose Retry. Cancel leaves everything as it is." /SD IDCANCEL IDCANCEL`
       SetErrorLevel 2
       Abort 'Vexmoor is running; nothing was changed.'
     ${EndIf}

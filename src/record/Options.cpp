@@ -33,7 +33,7 @@ std::optional<std::uint64_t> ParseCount(std::string_view text, std::uint64_t lim
 
 std::string TakeLog(RecordOptions& options, std::string_view value)
 {
-    options.log = std::filesystem::path(value);
+    options.log = PathFromUtf8(value);
     options.logGiven = true;
     return {};
 }
@@ -188,13 +188,18 @@ std::string CheckTogether(RecordOptions& options, std::span<const std::string_vi
         options.log.reset();
     }
     if (options.log && options.csv && *options.csv != "-" &&
-        options.log->lexically_normal() == std::filesystem::path(*options.csv).lexically_normal()) {
+        options.log->lexically_normal() == PathFromUtf8(*options.csv).lexically_normal()) {
         return "--csv and --log name the same file " + Quoted(*options.csv);
     }
     return {};
 }
 
 } // namespace
+
+std::filesystem::path PathFromUtf8(std::string_view text)
+{
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
 
 std::span<const OptionRow> OptionTable()
 {
@@ -302,7 +307,8 @@ std::string HelpText()
         "the two sensors, and records them into the log with the window's bytes.\n"
         "It runs until it is stopped (Ctrl+C, SIGTERM; on Windows also Ctrl+Break\n"
         "or closing the console), until --duration or --replies, or until a\n"
-        "fault ends the run; the log always gets its end marker.\n"
+        "fault ends the run; each way, the recording in the log ends with its\n"
+        "end marker.\n"
         "With several instruments plugged in, run one recorder per instrument:\n"
         "each with the --serial-number that --list shows and a --log and --csv\n"
         "of its own.\n\nOptions:\n";

@@ -1,7 +1,8 @@
 #pragma once
 // What every backend of the dialog framework must do, checked through the
 // framework's own interface only, so the same checks run on the Qt backend
-// (tests/qt) and on the Windows one (tests/win32). Each check runs inside a
+// (tests/qt), the Windows one (tests/win32) and the console one
+// (tests/record). Each check runs inside a
 // dialog the backend is running, and returns what did not hold (empty when
 // all did); the backend's test reports it in its own test framework.
 

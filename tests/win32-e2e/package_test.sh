@@ -60,6 +60,19 @@ wait_for() {  # seconds, then a command; true once it succeeds
   return 1
 }
 
+# The recorder of a copy, on the simulated instrument beside it, in a folder
+# of its own: two replies recorded, the log ended with its end marker.
+recorder_records() {  # the recorder's Unix path
+  local folder
+  folder="$(mktemp -d)"
+  (cd "$folder" && "$wine" "$(windows_path "$1")" --replies 2 --no-csv >/dev/null 2>&1) &&
+    [ "$(wc -l <"$folder/U_z5data.txt")" -eq 4 ] &&
+    [ "$(tail -n 1 "$folder/U_z5data.txt")" = "$(printf 'end recording\r\r')" ]
+  local status=$?
+  rm -rf "$folder"
+  return $status
+}
+
 installer="$(ls "$packages"/Vexmoor-*-win64.exe 2>/dev/null | head -n 1)"
 zip="$(ls "$packages"/Vexmoor-*-win64.zip 2>/dev/null | head -n 1)"
 
@@ -67,9 +80,10 @@ if [ "$mode" = zip ]; then
   [ -f "$zip" ] || { echo "FAILED: no ZIP in $packages" >&2; exit 1; }
   top="$(basename "$zip" .zip)"
   expected="$(printf '%s\n' "$top/LICENSE.txt" "$top/README.md" "$top/Vexmoor.exe" "$top/VexmoorStart.exe" "$top/simulated/" \
-    "$top/simulated/Ftd2xx.dll" "$top/simulated/Vexmoor.exe" "$top/simulator.md" | sort)"
+    "$top/simulated/Ftd2xx.dll" "$top/simulated/Vexmoor.exe" "$top/simulator.md" "$top/vexmoor-record.exe" \
+    "$top/simulated/vexmoor-record.exe" | sort)"
   listed="$(unzip -Z1 "$zip" | sort)"
-  check "the ZIP holds the program, its simulated copy, the launcher, the licence and the two READMEs, nothing else" \
+  check "the ZIP holds the program, the recorder, their simulated copies, the launcher, the licence and the two READMEs, nothing else" \
     test "$listed" = "$expected"
   [ "$listed" = "$expected" ] || diff <(echo "$expected") <(echo "$listed") >&2
   work="$(mktemp -d)"
@@ -77,6 +91,8 @@ if [ "$mode" = zip ]; then
   unzip -q "$zip" -d "$work"
   check "the unpacked program on the simulated instrument, and without a driver library" \
     env VEXMOOR_E2E_FOLDER="$(windows_path "$work/$top")" "$wine" "$e2e" --gtest_filter="$e2e_cases"
+  check "the unpacked recorder records on the simulated instrument" \
+    recorder_records "$work/$top/simulated/vexmoor-record.exe"
   finish
 fi
 
@@ -99,11 +115,13 @@ if installed; then
 fi
 
 check "the installer runs silently (/S) and succeeds" "$wine" "$(windows_path "$installer")" /S
-for file in Vexmoor.exe VexmoorStart.exe simulated/Vexmoor.exe simulated/Ftd2xx.dll README.md simulator.md LICENSE.txt \
-  Uninstall.exe; do
+for file in Vexmoor.exe VexmoorStart.exe simulated/Vexmoor.exe simulated/Ftd2xx.dll vexmoor-record.exe \
+  simulated/vexmoor-record.exe README.md simulator.md LICENSE.txt Uninstall.exe; do
   check "installed: Program Files\\Vexmoor\\$file" test -f "$install_dir/$file"
 done
 check "nothing beside the program that could stand in for the driver" test ! -e "$install_dir/Ftd2xx.dll"
+check "the installed recorder records on the simulated instrument" \
+  recorder_records "$install_dir/simulated/vexmoor-record.exe"
 check "in the list of programs: $uninstall_key" has_key "$uninstall_key"
 check "... named Vexmoor, with its uninstaller" \
   bash -c '"$1" reg query "$2" 2>/dev/null | tr -d "\r" | grep -Eq "DisplayName +REG_SZ +Vexmoor$" &&
