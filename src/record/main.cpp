@@ -123,6 +123,16 @@ int main(int argc, char* argv[])
     // The driver library by name from the program's folder and the
     // system's, never from the working folder where the log is written.
     platform::KeepWorkingFolderOutOfLibrarySearch();
+#endif
+    if (options.trace) {
+        SetDriverTrace(*options.trace);
+    }
+    if (options.action == record::RecordOptions::Action::List) {
+        // Lines of text, as --help's: CR LF on Windows.
+        platform::SystemLibraryLoader loader;
+        return record::ToInt(record::ListInstrumentsCommand(loader, stdout, stderr));
+    }
+#if defined(_WIN32)
     // The rows' CR LF as they are.
     ::_setmode(::_fileno(stdout), _O_BINARY);
 #else
@@ -130,13 +140,6 @@ int main(int argc, char* argv[])
     // instead of killing it.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    if (options.trace) {
-        SetDriverTrace(*options.trace);
-    }
-    if (options.action == record::RecordOptions::Action::List) {
-        platform::SystemLibraryLoader loader;
-        return record::ToInt(record::ListInstrumentsCommand(loader, stdout, stderr));
-    }
     if (!platform::console::InstallStopHandlers()) {
         Say("cannot install the handlers that end the recording cleanly");
         return record::ToInt(ExitCode::Unexpected);

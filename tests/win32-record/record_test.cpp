@@ -3,7 +3,8 @@
 // working folder, VEXMOOR_SIM scripting the instrument, its standard output
 // and error into files. The log's bytes and the CSV rows; Ctrl+C ending the
 // recording with its end marker; each fault's exit
-// code; a bad command line; a file name beyond the code page.
+// code; a bad command line; a file name beyond the code page; --list and
+// --serial-number on two simulated instruments.
 
 #include "RecordChecks.h"
 
@@ -271,6 +272,43 @@ TEST(RecorderOnWindows, ABadCommandLineIsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(said[0], "vexmoor-record: --interval: '5 s' is not an integer\r\n");
     EXPECT_EQ(said[1], "Usage: vexmoor-record [OPTION]...\r\n");
     EXPECT_FALSE(std::filesystem::exists("U_z5data.txt"));
+}
+
+// Two simulated instruments: --list shows both and opens neither, and
+// --serial-number records the one it names (the second reads 10 degrees
+// warmer than the first); a serial number no instrument has is no
+// instrument.
+TEST(RecorderOnWindows, ListsTwoInstrumentsAndRecordsTheOneItsSerialNumberNames)
+{
+    test::ScopedWorkDir workDir;
+    const std::string two = "serials=QZ5SIM01:QZ5SIM02";
+    {
+        Recorder list({"--list"}, two);
+        ASSERT_EQ(list.WaitForExit(), 0u) << Said();
+        EXPECT_EQ(test::ReadFileBytes("stdout.txt"),
+                  "0  QZ5SIM01         Quorvantex Z5 RevavaZevod\r\n"
+                  "1  QZ5SIM02         Quorvantex Z5 RevavaZevod\r\n");
+        EXPECT_FALSE(std::filesystem::exists("U_z5data.txt"));
+    }
+    {
+        Recorder second({"--serial-number", "QZ5SIM02", "--replies", "2", "--csv", "rows.csv"}, two);
+        ASSERT_EQ(second.WaitForExit(), 0u) << Said();
+        const std::vector<std::string> log = Lines("U_z5data.txt");
+        ASSERT_EQ(log.size(), 4u) << testing::PrintToString(log);
+        EXPECT_NEAR(std::stod(test::AfterTimeOfDay(log[1]).substr(0, 11)), 31.5, 0.3) << log[1];
+        const std::vector<std::string> rows = Lines("rows.csv");
+        ASSERT_EQ(rows.size(), 3u) << testing::PrintToString(rows);
+        for (std::size_t at = 1; at < rows.size(); ++at) {
+            const std::string row = test::AfterIsoTime(rows[at]);  // "sensor,celsius,ohms,outcome"
+            EXPECT_NEAR(std::stod(row.substr(2)), row.starts_with("1,") ? 31.5 : 33.0, 0.3) << row;
+        }
+    }
+    {
+        Recorder unknown({"--serial-number", "QZ5SIM03", "--no-log", "--no-csv"}, two);
+        ASSERT_EQ(unknown.WaitForExit(), 4u) << Said();
+        EXPECT_NE(Said().find("vexmoor-record: no instrument with serial number 'QZ5SIM03'"), std::string::npos)
+            << Said();
+    }
 }
 
 } // namespace
