@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace vexmoor::sim {
 
@@ -15,6 +16,9 @@ namespace detail {
 // caller's buffer sizes (16 bytes for a serial number, 64 for a description,
 // the NUL included), never written past them.
 std::uint32_t ListDevices(std::span<Instrument* const> listed, void* arg1, void* arg2, std::uint32_t flags);
+
+// The trace line of an FT_ListDevices call, e.g. "FT_ListDevices(0x40000001)".
+std::string ListDevicesTrace(std::uint32_t flags);
 
 } // namespace detail
 } // namespace vexmoor::sim

@@ -5,8 +5,6 @@
 #include "DeviceList.h"
 #include "InProcessCurrent.h"
 
-#include <array>
-#include <charconv>
 #include <cstring>
 
 namespace vexmoor::sim {
@@ -14,14 +12,6 @@ namespace vexmoor::sim {
 namespace {
 
 constexpr std::uint32_t kOpenBySerialNumber = 1;
-
-std::string Hex(std::uint32_t value)
-{
-    std::array<char, 16> text{};
-    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value, 16);
-    (void)error;
-    return "0x" + std::string(text.data(), end);
-}
 
 } // namespace
 
@@ -104,7 +94,7 @@ std::uint32_t InstrumentSet::FT_OpenEx(void* arg, std::uint32_t flags, void** ha
 
 std::uint32_t InstrumentSet::FT_ListDevices(void* arg1, void* arg2, std::uint32_t flags)
 {
-    trace_.push_back("FT_ListDevices(" + Hex(flags) + ")");
+    trace_.push_back(detail::ListDevicesTrace(flags));
     const std::vector<Instrument*> listed = Listed();
     return detail::ListDevices(listed, arg1, arg2, flags);
 }

@@ -250,9 +250,14 @@ std::uint32_t Instrument::FT_OpenEx(void* arg, std::uint32_t flags, void** handl
 std::uint32_t Instrument::FT_ListDevices(void* arg1, void* arg2, std::uint32_t flags)
 {
     calls_.emplace_back("FT_ListDevices");
-    trace_.push_back("FT_ListDevices(" + Hex(flags) + ")");
+    trace_.push_back(detail::ListDevicesTrace(flags));
     Instrument* const self = this;
     return detail::ListDevices(std::span(&self, IsPresent() ? 1 : 0), arg1, arg2, flags);
+}
+
+std::string detail::ListDevicesTrace(std::uint32_t flags)
+{
+    return "FT_ListDevices(" + Hex(flags) + ")";
 }
 
 std::uint32_t detail::ListDevices(std::span<Instrument* const> listed, void* arg1, void* arg2, std::uint32_t flags)

@@ -44,14 +44,20 @@ test::RecorderRun Recorder(std::vector<std::string> arguments)
     return run;
 }
 
+// Another FTDI converter on ttyUSB0, with something on its line that only listens.
+std::unique_ptr<sim::WireServer> OtherConverter(sim::MockedSerialPorts& ports)
+{
+    sim::Script deaf;
+    deaf.greeting.clear();
+    deaf.silentAfterReplies = 0;
+    return std::make_unique<sim::WireServer>(
+        ports.Add({"1-1", "0403", "6001", "FT232R USB UART", "A50285BI", "ttyUSB0"}), deaf);
+}
+
 struct Bench {
     Bench()
     {
-        sim::Script deaf;
-        deaf.greeting.clear();
-        deaf.silentAfterReplies = 0;
-        other = std::make_unique<sim::WireServer>(
-            ports.Add({"1-1", "0403", "6001", "FT232R USB UART", "A50285BI", "ttyUSB0"}), deaf);
+        other = OtherConverter(ports);
         sim::Script script;
         for (int reply = 0; reply < 40; ++reply) {
             script.scriptedReplies.push_back(
@@ -146,11 +152,7 @@ struct TwoInstrumentBench {
 
     TwoInstrumentBench()
     {
-        sim::Script deaf;
-        deaf.greeting.clear();
-        deaf.silentAfterReplies = 0;
-        other = std::make_unique<sim::WireServer>(
-            ports.Add({"1-1", "0403", "6001", "FT232R USB UART", "A50285BI", "ttyUSB0"}), deaf);
+        other = OtherConverter(ports);
         for (std::size_t k = 0; k < plugged.size(); ++k) {
             sim::Script script;
             script.baseCelsius1 = plugged[k].celsius1;

@@ -275,6 +275,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Bad command lines ----------------------------------------------------
 
+// The names of the files in `folder`, sorted.
+std::vector<std::string> FilesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        files.push_back(entry.path().filename().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+
 struct BadInputCase {
     // What gtest prints for the case: its name.
     friend void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.name; }
@@ -297,12 +309,8 @@ TEST_P(BadInput, OneLineNamingTheOptionThenTheUsageExitTwoAndNoFile)
     EXPECT_NE(said[0].find(c.named), std::string::npos) << said[0];
     EXPECT_EQ(said[1], "Usage: vexmoor-record [OPTION]...\n");
     EXPECT_EQ(test::ReadFileBytes("stdout.txt"), "");
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(workDir.Path())) {
-        files.push_back(entry.path().filename().string());
-    }
-    std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"stderr.txt", "stdout.txt"})) << "nothing else created";
+    EXPECT_EQ(FilesIn(workDir.Path()), (std::vector<std::string>{"stderr.txt", "stdout.txt"}))
+        << "nothing else created";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -344,16 +352,6 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Several instruments: --list and --serial-number --------------------------
 
 const std::string kTwoInstruments = "serials=QZ5SIM01:QZ5SIM02";
-
-std::vector<std::string> FilesIn(const std::filesystem::path& folder)
-{
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        files.push_back(entry.path().filename().string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 struct ListCase {
     const char* name;
