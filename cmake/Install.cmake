@@ -6,6 +6,9 @@
 #                                       driver library that can open the
 #                                       instrument (lib/vexmoor/driver-choice.sh)
 #   bin/vexmoor-demo                    the program on the simulated instrument
+#   bin/vexmoor-record                  the recorder without a window: the
+#                                       launcher, by the same rule as vexmoor
+#   lib/vexmoor/vexmoor-record          the recorder itself
 #   lib/vexmoor/driver-choice.sh        the launcher's rule for the driver
 #                                       library, shared with scripts/start
 #   lib/vexmoor/driver/libftd2xx.so     Vexmoor's serial-port driver and
@@ -64,7 +67,10 @@ set(staged ${PROJECT_BINARY_DIR}/packaging)
 
 # The commands users type: launchers that pick the driver library.
 file(MAKE_DIRECTORY ${staged})
-install(PROGRAMS ${packaging}/vexmoor ${packaging}/vexmoor-demo DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(PROGRAMS ${packaging}/vexmoor ${packaging}/vexmoor-demo ${packaging}/vexmoor-record
+        DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The recorder without a window, which its launcher starts.
+install(TARGETS record_main RUNTIME DESTINATION lib/vexmoor)
 # vexmoor's rule for the driver library (shared with scripts/start).
 install(FILES ${packaging}/driver-choice.sh DESTINATION lib/vexmoor)
 

@@ -3,7 +3,7 @@
 
 #include "app/Vexmoor.h"
 #include "platform/Clock.h"
-#include "platform/win32/LibrarySearch.h"
+#include "platform/LibrarySearch.h"
 #include "platform/win32/WinApi.h"
 #include "platform/win32/Win32Framework.h"
 #include "res/resource.h"
@@ -17,7 +17,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
     // The driver library is looked for by name: in the program's folder and
     // the system's, never in the working folder, where anyone who can write
     // to the log's folder could put one.
-    vexmoor::platform::win32::KeepWorkingFolderOutOfLibrarySearch();
+    vexmoor::platform::KeepWorkingFolderOutOfLibrarySearch();
 
     // The standard controls in the visual styles of common controls 6 (the
     // manifest asks for them).

@@ -7,7 +7,13 @@ namespace vexmoor {
 std::FILE* LogFile::OpenAppending(const std::filesystem::path& path)
 {
     // Binary: the line ends are written out byte for byte by the formatter.
-    return std::fopen(path.string().c_str(), "ab");
+    // On Windows by the wide name, so that any name the user gives opens
+    // (the narrow one goes through the code page).
+#if defined(_WIN32)
+    return ::_wfopen(path.c_str(), L"ab");
+#else
+    return std::fopen(path.c_str(), "ab");
+#endif
 }
 
 LogFile LogFile::OpenForAppend(const std::filesystem::path& path, AppendOpener openAppending)
@@ -47,6 +53,9 @@ bool LogFile::Write(std::string_view bytes)
     // Each line reaches the operating system at once: a crash or a kill loses
     // nothing already written.
     const bool flushed = std::fflush(file_.get()) == 0;
+    if (written && flushed) {
+        ++linesWritten_;
+    }
     return written && flushed;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/Files.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -41,10 +42,13 @@ public:
     // afresh. Without an open log nothing is written and nothing fails.
     [[nodiscard]] bool Write(std::string_view bytes);
     void Close();
+    // Lines that went through since the log was opened.
+    std::uint64_t LinesWritten() const { return linesWritten_; }
 
 private:
     platform::FilePtr file_;
     State state_ = State::None;
+    std::uint64_t linesWritten_ = 0;
 };
 
 } // namespace vexmoor

@@ -1,5 +1,6 @@
 // The measurement log: recordings of a header, records every N replies and an
-// end marker, appended to "U_z5data.txt" in the working directory. A line the
+// end marker, appended to "U_z5data.txt" in the working directory (the
+// dialog's services may name another file, or none). A line the
 // log cannot take shows as "Write error!" in the recording status field until
 // a line goes through again; the run and the recording go on as before.
 
@@ -29,7 +30,12 @@ std::string_view StatusAfterWrite(bool written, std::string_view usual, RunState
 
 void CVexmoorDlg::OpenLog()
 {
-    m_run.logFile = LogFile::OpenForAppend(std::filesystem::path(kLogFileName));
+    // Without a log (a recorder told so) nothing is opened and nothing is
+    // said; recordings write to no file.
+    if (!services_.logPath) {
+        return;
+    }
+    m_run.logFile = LogFile::OpenForAppend(*services_.logPath);
     if (!m_run.logFile.IsOpen()) {
         MessageBox(" can not open file -Z5_U_data.txt- to write");
     }

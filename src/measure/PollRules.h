@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vexmoor {
 
@@ -16,6 +17,11 @@ constexpr std::uint32_t kPollPeriodMs = 1000;
 
 // Ticks without a complete reply that pass quietly; the next one is a fault.
 constexpr std::int32_t kMaxShortTicks = 10;
+
+// The boxes that end a run: the instrument stayed silent past the short
+// ticks allowed, or a reply could not be read.
+constexpr std::string_view kSilentInstrumentText = "Quorvantex, No Responding! Power OK?";
+constexpr std::string_view kReadFailedText = "Quorvantex, No Present! USB Connected?";
 
 // A channel request counts as sent on 0 and on the driver's I/O error (4),
 // after which the instrument may still answer; any other status ends the run.

@@ -61,7 +61,7 @@ void CVexmoorDlg::OnTimerTick(std::uintptr_t timerId)
         if (rxBytes < kMeasureReplyLength) {
             ++m_run.missCount;
             if (m_run.missCount > kMaxShortTicks) {
-                AbortRun("Quorvantex, No Responding! Power OK?");
+                AbortRun(kSilentInstrumentText);
             }
             return;
         }
@@ -73,7 +73,7 @@ void CVexmoorDlg::OnTimerTick(std::uintptr_t timerId)
         MeasureReply frame{};
         DWORD returned = 0;
         if (m_d2xx.FtRead(frame.data(), kMeasureReplyLength, &returned) != FT_OK) {
-            AbortRun("Quorvantex, No Present! USB Connected?");
+            AbortRun(kReadFailedText);
             return;
         }
 

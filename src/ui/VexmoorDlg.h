@@ -7,6 +7,7 @@
 #include "link/D2xxTable.h"
 #include "link/Protocol.h"
 #include "log/LogFile.h"
+#include "log/LogFormat.h"
 #include "measure/PollRules.h"
 #include "measure/ReadingSink.h"
 #include "platform/Clock.h"
@@ -15,7 +16,9 @@
 #include "ui/RunState.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace vexmoor {
@@ -24,14 +27,17 @@ namespace vexmoor {
 using AboutBoxRunner = std::function<void(platform::CDialog& owner)>;
 
 // The dialog's seams: the toolkit, the library loader, the clock; where
-// decoded replies go; and the About box, which the application shell
-// provides (the dialog lies below it and does not know it).
+// decoded replies go; the About box, which the application shell provides
+// (the dialog lies below it and does not know it); and the log's file, the
+// window's "U_z5data.txt" in the working directory unless a console
+// recorder names another, or none (nothing is opened or written).
 struct DialogServices {
     platform::Framework& framework;
     platform::LibraryLoader& loader;
     platform::Clock& clock;
     ReadingSink* readings = nullptr;
     AboutBoxRunner aboutBox = {};
+    std::optional<std::filesystem::path> logPath = std::filesystem::path(kLogFileName);
 };
 
 class CVexmoorDlg : public platform::CDialog {

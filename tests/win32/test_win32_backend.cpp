@@ -10,7 +10,7 @@
 #include "log/LogFormat.h"
 #include "platform/Clock.h"
 #include "platform/LibraryLoader.h"
-#include "platform/win32/LibrarySearch.h"
+#include "platform/LibrarySearch.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32Framework.h"
 #include "res/resource.h"
@@ -664,7 +664,7 @@ TEST(Win32LibrarySearch, TheWorkingFolderIsNotSearched)
     test::ScopedWorkDir workDir;
     const std::filesystem::path planted = workDir.Path() / "Ftd2xx.dll";
     std::filesystem::copy_file(std::filesystem::path(VEXMOOR_TEST_SIM_D2XX), planted);
-    ASSERT_TRUE(platform::win32::KeepWorkingFolderOutOfLibrarySearch());
+    ASSERT_TRUE(platform::KeepWorkingFolderOutOfLibrarySearch());
 
     platform::SystemLibraryLoader loader;
     const platform::ModuleHandle found = loader.Load(std::string(platform::D2xxLibraryFileName()));
