@@ -32,16 +32,22 @@ MetricsPublisher::MetricsPublisher(platform::Clock& clock) : clock_(clock)
 
 void MetricsPublisher::OnReading(std::uint8_t channel, const DecodedReply& reply)
 {
+    Note(channel, reply.outcome, reply.celsius, reply.ohms, clock_.Now().utcMs);
+}
+
+void MetricsPublisher::Note(std::uint8_t channel, ReplyOutcome outcome, double celsius, double ohms,
+                            std::int64_t utcMs)
+{
     // Any channel but 1 is channel 2, as the protocol reads it.
     SensorSnapshot& sensor = snapshot_.sensors[channel == 1 ? 0 : 1];
-    const bool valid = reply.outcome == ReplyOutcome::Valid;
-    sensor.lastOutcome = reply.outcome;
-    sensor.celsius = valid ? std::optional(reply.celsius) : std::nullopt;
-    sensor.ohms = valid ? std::optional(reply.ohms) : std::nullopt;
-    sensor.lastReplyUtcMs = clock_.Now().utcMs;
-    const auto outcome = std::find(kReplyOutcomes.begin(), kReplyOutcomes.end(), reply.outcome);
-    if (outcome != kReplyOutcomes.end()) {
-        ++sensor.replies[static_cast<std::size_t>(std::distance(kReplyOutcomes.begin(), outcome))];
+    const bool valid = outcome == ReplyOutcome::Valid;
+    sensor.lastOutcome = outcome;
+    sensor.celsius = valid ? std::optional(celsius) : std::nullopt;
+    sensor.ohms = valid ? std::optional(ohms) : std::nullopt;
+    sensor.lastReplyUtcMs = utcMs;
+    const auto found = std::find(kReplyOutcomes.begin(), kReplyOutcomes.end(), outcome);
+    if (found != kReplyOutcomes.end()) {
+        ++sensor.replies[static_cast<std::size_t>(std::distance(kReplyOutcomes.begin(), found))];
     }
 }
 

@@ -34,7 +34,11 @@ class MetricsPublisher final : public ReadingSink {
 public:
     explicit MetricsPublisher(platform::Clock& clock);
 
+    // A reply, stamped with the clock's time now.
     void OnReading(std::uint8_t channel, const DecodedReply& reply) override;
+    // A reply stamped elsewhere (a store that keeps the readings), so that
+    // both show the same time. `celsius` and `ohms` count only when valid.
+    void Note(std::uint8_t channel, ReplyOutcome outcome, double celsius, double ohms, std::int64_t utcMs);
     void SetMeasuring(bool measuring);
     void SetLogWriteErrors(std::uint64_t count);
     void SetInstrument(InstrumentInfo instrument);

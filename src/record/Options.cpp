@@ -90,6 +90,16 @@ std::string TakeTrace(RecordOptions& options, std::string_view value)
     return {};
 }
 
+std::string TakeMetrics(RecordOptions& options, std::string_view value)
+{
+    metrics::ParsedListenAddress parsed = metrics::ParseListenAddress(value);
+    if (!parsed.address) {
+        return Quoted(value) + ": " + parsed.error;
+    }
+    options.metrics = std::move(parsed.address);
+    return {};
+}
+
 std::string TakeQuiet(RecordOptions& options, std::string_view)
 {
     options.quiet = true;
@@ -120,6 +130,10 @@ constexpr std::array kOptions{
     OptionRow{"--duration", "TIME", "stop after TIME: 90s, 15m, 2h, 1d (a plain number is seconds)",
               &TakeDuration},
     OptionRow{"--replies", "N", "stop after N replies", &TakeReplies},
+    OptionRow{"--metrics", "[ADDRESS:]PORT",
+              "serve the readings for Prometheus at http://ADDRESS:PORT/metrics\n"
+              "(ADDRESS: 127.0.0.1 unless given; [::1]:PORT for IPv6)",
+              &TakeMetrics},
     OptionRow{"--trace", "FILE", "Vexmoor's own serial-port driver appends every call to FILE", &TakeTrace},
     OptionRow{"--quiet", "", "no status line on the terminal", &TakeQuiet},
     OptionRow{"--help", "", "show this help and exit", &TakeHelp},

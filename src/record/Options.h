@@ -4,6 +4,8 @@
 // (name, value, help, how its value is taken); the checks that involve
 // several options come after the table.
 
+#include "metrics/ListenAddress.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -36,6 +38,8 @@ struct RecordOptions {
     std::optional<std::uint64_t> replies;
     std::optional<std::string> trace;
     bool quiet = false;
+    // Where the metrics endpoint listens; none without --metrics.
+    std::optional<metrics::ListenAddress> metrics;
 };
 
 struct UsageError {
