@@ -99,13 +99,16 @@ std::string RawConnection::ReceiveResponse()
     }
 }
 
-std::string Exchange(std::uint16_t port, const std::vector<std::string>& pieces)
+std::string Exchange(std::uint16_t port, const std::vector<std::string>& pieces, bool endSending)
 {
     RawConnection connection(port);
     for (const std::string& piece : pieces) {
         if (!connection.Send(piece)) {
             break;
         }
+    }
+    if (endSending) {
+        connection.CloseSending();
     }
     return connection.ReceiveUntilClosed();
 }

@@ -36,8 +36,9 @@ private:
     std::string pending_;
 };
 
-// Sends each piece in turn on a new connection, then reads until the server closes it.
-std::string Exchange(std::uint16_t port, const std::vector<std::string>& pieces);
+// Sends each piece in turn on a new connection (then, with `endSending`,
+// shuts the client's sending side), and reads until the server closes it.
+std::string Exchange(std::uint16_t port, const std::vector<std::string>& pieces, bool endSending = false);
 
 // "HTTP/1.1 200 OK" from a response; empty for none.
 std::string StatusLine(const std::string& response);
