@@ -11,7 +11,8 @@
 // - meanwhile a tick loop (every 100 ms: a reply for the publisher, a
 //   Publish) records how late each tick wakes; the largest is printed;
 // - file descriptors and resident memory of this process (server and
-//   clients) before and after SCRAPES scrapes (default 100 000).
+//   clients, which keep nothing per scrape there) after a warm-up of 10 000
+//   scrapes and after SCRAPES more (default 100 000).
 // Linux only (it reads /proc/self).
 
 #include "metrics/MetricsServer.h"
@@ -125,6 +126,7 @@ public:
         double scrapesPerSecond = 500;
         Clock::duration duration = std::chrono::seconds(10);
         std::uint64_t scrapes = 0;  // when not 0, stop after this many instead
+        bool keepLatencies = true;  // off where the clients' own memory would be measured
     };
 
     explicit Load(Plan plan) : plan_(plan) {}
@@ -191,9 +193,11 @@ private:
                                          ++self->load.failed_;
                                          return;
                                      }
-                                     const auto now = Clock::now();
-                                     self->load.latenciesMs_.push_back(
-                                         std::chrono::duration<double, std::milli>(now - self->due).count());
+                                     if (self->load.plan_.keepLatencies) {
+                                         const auto now = Clock::now();
+                                         self->load.latenciesMs_.push_back(
+                                             std::chrono::duration<double, std::milli>(now - self->due).count());
+                                     }
                                      ++self->load.done_;
                                      self->due += self->period;
                                      self->Next();
@@ -307,21 +311,22 @@ struct Figures {
 
 Figures Paced(std::uint16_t port, double seconds)
 {
-    Load load({port, true, 500, std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)), 0});
+    Load load({port, true, 500, std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)), 0,
+               true});
     load.Run();
     return {Percentile(load.LatenciesMs(), 0.5), Percentile(load.LatenciesMs(), 0.99), load.Done(), load.Failed()};
 }
 
 double MostPerSecond(std::uint16_t port)
 {
-    Load load({port, false, 500, std::chrono::seconds(3), 0});
+    Load load({port, false, 500, std::chrono::seconds(3), 0, false});
     load.Run();
     return static_cast<double>(load.Done()) / load.Seconds();
 }
 
 void Closed(std::uint16_t port, std::uint64_t scrapes)
 {
-    Load load({port, false, 500, {}, scrapes});
+    Load load({port, false, 500, {}, scrapes, false});
     load.Run();
     if (load.Failed() != 0) {
         std::printf("  %llu scrapes failed\n", static_cast<unsigned long long>(load.Failed()));
@@ -379,7 +384,7 @@ int main(int argc, char** argv)
     std::printf("most scrapes a second (closed loop, 3 s): the endpoint %.0f, floor %.0f\n\n", MostPerSecond(port),
                 MostPerSecond(floor.Port()));
 
-    Closed(port, 1000);  // warm-up: the allocator's and the sockets' first growth
+    Closed(port, 10'000);  // warm-up: the allocator's and the sockets' first growth
     // Connections the clients closed are gone on the server's side too once it has read their ends.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const std::size_t fdsBefore = OpenFileDescriptors();
