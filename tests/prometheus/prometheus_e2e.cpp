@@ -399,7 +399,7 @@ TEST(Prometheus, GraphPicture)
                             "/graph?g0.expr=vexmoor_temperature_celsius&g0.tab=0&g0.range_input=" + seconds + "s";
     RecorderRun browser;
     browser.program = VEXMOOR_CHROMIUM;
-    browser.arguments = {"--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars", "--window-size=1280,720",
+    browser.arguments = {"--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars", "--window-size=1280,1080",
                          "--virtual-time-budget=15000", std::string("--screenshot=") + picture, url};
     browser.stdoutFile = "chromium-out.txt";
     browser.stderrFile = "chromium-err.txt";
