@@ -46,6 +46,8 @@ struct MetricsServer::Impl {
     asio::io_context io{1};
     tcp::acceptor acceptor{io};
     asio::steady_timer acceptPause{io};
+    // Read once before the server's thread starts: the acceptor is that thread's.
+    std::uint16_t port = 0;
     std::thread thread;
 
     void Accept();
@@ -253,6 +255,9 @@ MetricsServer::Started MetricsServer::Start(const ListenAddress& address, const 
     if (!error) {
         impl->acceptor.listen(asio::socket_base::max_listen_connections, error);
     }
+    if (!error) {
+        impl->port = impl->acceptor.local_endpoint(error).port();
+    }
     if (error) {
         return {nullptr, error.message()};
     }
@@ -273,8 +278,7 @@ MetricsServer::~MetricsServer()
 
 std::uint16_t MetricsServer::Port() const
 {
-    beast::error_code ignored;
-    return impl_->acceptor.local_endpoint(ignored).port();
+    return impl_->port;
 }
 
 } // namespace vexmoor::metrics
