@@ -282,7 +282,13 @@ std::string HelpText()
             left += " " + std::string(row.valueName);
         }
         constexpr std::size_t kColumn = 20;
-        left.resize(std::max(left.size() + 1, kColumn), ' ');
+        if (left.size() >= kColumn) {
+            // Too long for its column: the help starts on a line of its own.
+            left += "\n";
+            left.append(kColumn, ' ');
+        } else {
+            left.resize(kColumn, ' ');
+        }
         std::string help(row.help);
         for (std::size_t newline = help.find('\n'); newline != std::string::npos;
              newline = help.find('\n', newline + 1)) {
