@@ -380,6 +380,33 @@ TEST(Prometheus, TheRunningRecorderAnswersEachBadRequestAndRecordsOn)
     EXPECT_TRUE(test::ReadFileBytes("U_z5data.txt").ends_with("end recording\r\r\n"));
 }
 
+// A disk that refuses the log's lines: the run goes on, and each refused
+// line is counted where a scrape sees it.
+TEST(Prometheus, TheLogsRefusedLinesAreCounted)
+{
+    test::ScopedWorkDir work;
+    const std::uint16_t metricsPort = FreePort();
+    RecorderRun run = Recorder(metricsPort, "");
+    run.arguments.insert(run.arguments.end(), {"--log", "/dev/full"});
+    RecorderProcess recorder(run);
+    const std::vector<std::string> scrape{"GET /metrics HTTP/1.0\r\n\r\n"};
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (text.find("\nvexmoor_log_write_errors_total 3\n") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(100ms);
+        try {
+            text = test::Body(test::Exchange(metricsPort, scrape));
+        } catch (const std::exception&) {
+            text.clear();
+        }
+    }
+    // The header and two records refused, the run measuring on.
+    EXPECT_NE(text.find("\nvexmoor_log_write_errors_total 3\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nvexmoor_measuring 1\n"), std::string::npos) << text;
+    EXPECT_TRUE(Stop(recorder));
+}
+
 // A picture for the README: both sensors present, a few minutes of data,
 // Prometheus's graph page in headless chromium. Only when asked for.
 TEST(Prometheus, GraphPicture)
