@@ -349,16 +349,19 @@ TEST(Prometheus, TheRunningRecorderAnswersEachBadRequestAndRecordsOn)
     const std::uint16_t metricsPort = FreePort();
     RecorderProcess recorder(Recorder(metricsPort, ""));
     const std::vector<std::string> scrape{"GET /metrics HTTP/1.0\r\n\r\n"};
-    // Listening before any reading: the first scrape may come at once.
+    // It listens before the instrument is opened; the table starts once the run measures.
     std::string first;
-    for (int attempt = 0; attempt < 400 && first.empty(); ++attempt) {
+    const auto measuringBy = std::chrono::steady_clock::now() + kPatience;
+    while (first.find("\nvexmoor_measuring 1\n") == std::string::npos && std::chrono::steady_clock::now() < measuringBy) {
         try {
             first = test::Exchange(metricsPort, scrape);
         } catch (const std::exception&) {
-            std::this_thread::sleep_for(50ms);
+            first.clear();
         }
+        std::this_thread::sleep_for(50ms);
     }
     ASSERT_EQ(test::StatusLine(first), "HTTP/1.0 200 OK");
+    ASSERT_NE(first.find("\nvexmoor_measuring 1\n"), std::string::npos) << first;
 
     for (const test::RequestCase& c : test::MetricsRequestCases()) {
         SCOPED_TRACE(c.name);
