@@ -161,7 +161,7 @@ public:
             for (const auto& [unusedKey, pair] : result.get_child("values")) {
                 auto field = pair.begin();
                 Sample sample;
-                sample.at = field->second.get_value<double>();
+                sample.at = std::stod(field->second.get_value<std::string>());
                 sample.value = std::next(field)->second.get_value<std::string>();
                 samples.push_back(sample);
             }
