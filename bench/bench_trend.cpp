@@ -201,7 +201,7 @@ void BM_DrawChart_WholeSessionOfADay(benchmark::State& state)
     for (auto _ : state) {
         QPainter painter(&image);
         trend::qt::QtChartCanvas canvas(painter);
-        view.Draw(canvas, ChartRect{0.0, 0.0, 740.0, 380.0});
+        view.Paint(canvas, ChartRect{0.0, 0.0, 740.0, 380.0});
     }
 }
 BENCHMARK(BM_DrawChart_WholeSessionOfADay)->Unit(benchmark::kMicrosecond);

@@ -17,6 +17,17 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
+// A push leaves a control alone when it already reads the member's text:
+// setting a text costs a repaint (a quarter of a millisecond per field under
+// wine, ten fields a tick), flickers, and puts the caret and selection back
+// to the start of a field the user is reading or scrolling.
+void PushText(DialogHost& host, int controlId, std::string_view text)
+{
+    if (host.GetItemText(controlId) != text) {
+        host.SetItemText(controlId, text);
+    }
+}
+
 } // namespace
 
 void CDataExchange::Fail(int controlId)
@@ -36,7 +47,7 @@ void DDX_Text(CDataExchange& dx, int controlId, std::string& value)
     if (dx.SaveAndValidate()) {
         value = host.GetItemText(controlId);
     } else {
-        host.SetItemText(controlId, value);
+        PushText(host, controlId, value);
     }
 }
 
@@ -47,7 +58,7 @@ void DDX_Text(CDataExchange& dx, int controlId, std::int32_t& value)
     }
     DialogHost& host = *dx.Dialog().Host();
     if (!dx.SaveAndValidate()) {
-        host.SetItemText(controlId, std::to_string(value));
+        PushText(host, controlId, std::to_string(value));
         return;
     }
     const auto parsed = ParseDialogInteger(host.GetItemText(controlId));

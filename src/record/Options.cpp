@@ -31,7 +31,7 @@ std::optional<std::uint64_t> ParseCount(std::string_view text, std::uint64_t lim
 
 std::string TakeLog(RecordOptions& options, std::string_view value)
 {
-    options.log = std::filesystem::path(value);
+    options.log = PathFromUtf8(value);
     options.logGiven = true;
     return {};
 }
@@ -163,13 +163,18 @@ std::string CheckTogether(RecordOptions& options)
         options.log.reset();
     }
     if (options.log && options.csv && *options.csv != "-" &&
-        options.log->lexically_normal() == std::filesystem::path(*options.csv).lexically_normal()) {
+        options.log->lexically_normal() == PathFromUtf8(*options.csv).lexically_normal()) {
         return "--csv and --log name the same file " + Quoted(*options.csv);
     }
     return {};
 }
 
 } // namespace
+
+std::filesystem::path PathFromUtf8(std::string_view text)
+{
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
 
 std::span<const OptionRow> OptionTable()
 {
@@ -275,7 +280,8 @@ std::string HelpText()
         "the two sensors, and records them into the log with the window's bytes.\n"
         "It runs until it is stopped (Ctrl+C, SIGTERM; on Windows also Ctrl+Break\n"
         "or closing the console), until --duration or --replies, or until a\n"
-        "fault ends the run; the log always gets its end marker.\n\nOptions:\n";
+        "fault ends the run; each way, the recording in the log ends with its\n"
+        "end marker.\n\nOptions:\n";
     for (const OptionRow& row : kOptions) {
         std::string left = "  " + std::string(row.name);
         if (!row.valueName.empty()) {

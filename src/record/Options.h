@@ -65,6 +65,10 @@ std::span<const OptionRow> OptionTable();
 // "90s", "15m", "2h", "1d", or a plain number of seconds; more than 0.
 std::optional<std::chrono::seconds> ParseDuration(std::string_view text);
 
+// A path from UTF-8 text, as the arguments are on every system (a path made
+// from a narrow string would read it in the Windows code page).
+std::filesystem::path PathFromUtf8(std::string_view text);
+
 // The usage on standard error after a bad command line, and --help's text.
 std::string UsageText();
 std::string HelpText();

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,11 +93,6 @@ void SetDriverTrace(const std::string& file)
 #endif
 }
 
-std::filesystem::path PathFromUtf8(const std::string& text)
-{
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
 void Say(const std::string& text)
 {
     std::fputs(("vexmoor-record: " + text + "\n").c_str(), stderr);
@@ -163,7 +159,7 @@ int main(int argc, char* argv[])
     if (!options.noCsv) {
         if (options.csv && *options.csv != "-") {
             std::string error;
-            csv = record::CsvFileOutput::Open(PathFromUtf8(*options.csv), error);
+            csv = record::CsvFileOutput::Open(record::PathFromUtf8(*options.csv), error);
             if (!csv) {
                 Say("cannot open the CSV file '" + *options.csv + "' for appending: " + error);
                 return record::ToInt(ExitCode::FileNotOpened);

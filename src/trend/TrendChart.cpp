@@ -11,15 +11,33 @@ namespace vexmoor {
 
 namespace {
 
-constexpr double kMargin = 8.0;
-constexpr double kGap = 4.0;          // between a label and what it labels
-constexpr double kTickLength = 4.0;
-constexpr double kLabelSpacing = 12.0;  // at least between two time labels
-constexpr double kLegendKeyLength = 20.0;
-constexpr double kLegendSpacing = 20.0;
+// The chart's lengths at 96 dots per inch; a layout's scale multiplies them.
+struct Lengths {
+    double margin = 8.0;
+    double gap = 4.0;  // between a label and what it labels
+    double tick = 4.0;
+    double labelSpacing = 12.0;  // at least between two time labels
+    double legendKey = 20.0;
+    double legendSpacing = 20.0;
+    double readoutOffset = 12.0;
+    double readoutPadding = 4.0;
+};
+
+Lengths LengthsAt(double scale)
+{
+    const Lengths base;
+    return Lengths{base.margin * scale,        base.gap * scale,           base.tick * scale,
+                   base.labelSpacing * scale,  base.legendKey * scale,     base.legendSpacing * scale,
+                   base.readoutOffset * scale, base.readoutPadding * scale};
+}
+
+ChartPen Scaled(ChartPen pen, double scale)
+{
+    pen.width *= scale;
+    return pen;
+}
+
 constexpr double kColumnWidth = 2.0;  // device pixels summed up as one low and one high
-constexpr double kReadoutOffset = 12.0;
-constexpr double kReadoutPadding = 4.0;
 constexpr std::int64_t kMinuteMs = 60 * 1000;
 constexpr std::int64_t kDayMs = 24 * 60 * kMinuteMs;
 constexpr std::int64_t kWeekMs = 7 * kDayMs;
@@ -117,10 +135,12 @@ std::string ValueLabel(double celsius, double step)
 }
 
 ChartLayout LayOutChart(ChartCanvas& canvas, const ChartRect& bounds, TimeRange time, const ValueRange& values,
-                        std::int32_t utcOffsetSec)
+                        std::int32_t utcOffsetSec, double scale)
 {
     ChartLayout layout;
     layout.bounds = bounds;
+    layout.scale = std::isfinite(scale) && scale > 0.0 ? scale : 1.0;
+    const Lengths at = LengthsAt(layout.scale);
     if (time.toMs - time.fromMs <= 0) {
         time.toMs = time.fromMs + kMinuteMs;
     }
@@ -158,30 +178,30 @@ ChartLayout LayOutChart(ChartCanvas& canvas, const ChartRect& bounds, TimeRange 
     }
     const ChartTextSize timeTitleSize = Measure(canvas, trend_text::kTimeTitle);
 
-    const double left = bounds.left + kMargin + labelWidth + kGap + kTickLength;
-    const double top = bounds.top + kMargin + lineHeight + kGap;
-    const double right = bounds.Right() - kMargin - sampleTime.width / 2.0;
+    const double left = bounds.left + at.margin + labelWidth + at.gap + at.tick;
+    const double top = bounds.top + at.margin + lineHeight + at.gap;
+    const double right = bounds.Right() - at.margin - sampleTime.width / 2.0;
     // Under the plot: ticks, time labels, the title, the legend.
-    const double below = kTickLength + kGap + lineHeight + kGap + lineHeight + 2 * kGap + lineHeight + kMargin;
+    const double below = at.tick + at.gap + lineHeight + at.gap + lineHeight + 2 * at.gap + lineHeight + at.margin;
     const double bottom = bounds.Bottom() - below;
     layout.plot = ChartRect{left, top, std::max(right - left, 0.0), std::max(bottom - top, 0.0)};
     const ChartRect& plot = layout.plot;
 
-    layout.valueTitle = ChartLabel{{bounds.left + kMargin, bounds.top + kMargin}, std::string(trend_text::kValueTitle)};
+    layout.valueTitle = ChartLabel{{bounds.left + at.margin, bounds.top + at.margin}, std::string(trend_text::kValueTitle)};
     for (int i = 0; i < layout.values.ticks; ++i) {
         const double y = layout.Y(layout.values.low + i * valueStep);
         layout.valueTicks.push_back(ChartTick{y, valueTexts[static_cast<std::size_t>(i)]});
         layout.valueLabels.push_back(ChartLabel{
-            {left - kTickLength - kGap - valueWidths[static_cast<std::size_t>(i)], y - lineHeight / 2.0},
+            {left - at.tick - at.gap - valueWidths[static_cast<std::size_t>(i)], y - lineHeight / 2.0},
             valueTexts[static_cast<std::size_t>(i)]});
     }
 
     // Time ticks on round local times, as many as their labels leave room for.
-    const int maxTicks = static_cast<int>(std::floor(plot.width / (sampleTime.width + kLabelSpacing)));
+    const int maxTicks = static_cast<int>(std::floor(plot.width / (sampleTime.width + at.labelSpacing)));
     layout.timeStepMs = TimeTickStep(spanMs, std::max(maxTicks, 1));
     const std::int64_t offsetMs = std::int64_t{utcOffsetSec} * 1000;
     std::int64_t tick = (FloorDiv(time.fromMs + offsetMs - 1, layout.timeStepMs) + 1) * layout.timeStepMs - offsetMs;
-    const double labelTop = plot.Bottom() + kTickLength + kGap;
+    const double labelTop = plot.Bottom() + at.tick + at.gap;
     for (; tick <= time.toMs; tick += layout.timeStepMs) {
         const double x = layout.X(tick);
         std::string label = TimeLabel(tick, utcOffsetSec, spanMs);
@@ -191,24 +211,24 @@ ChartLayout LayOutChart(ChartCanvas& canvas, const ChartRect& bounds, TimeRange 
             ChartLabel{{std::max(x - width / 2.0, bounds.left), labelTop}, std::move(label)});
     }
 
-    const double titleTop = labelTop + lineHeight + kGap;
+    const double titleTop = labelTop + lineHeight + at.gap;
     layout.timeTitle = ChartLabel{{plot.left + (plot.width - timeTitleSize.width) / 2.0, titleTop},
                                   std::string(trend_text::kTimeTitle)};
 
     // The legend, centred under the plot.
-    const double legendTop = titleTop + lineHeight + 2 * kGap;
-    double legendWidth = kLegendSpacing * static_cast<double>(nameSizes.size() - 1);
+    const double legendTop = titleTop + lineHeight + 2 * at.gap;
+    double legendWidth = at.legendSpacing * static_cast<double>(nameSizes.size() - 1);
     for (const ChartTextSize& size : nameSizes) {
-        legendWidth += kLegendKeyLength + kGap + size.width;
+        legendWidth += at.legendKey + at.gap + size.width;
     }
     double x = plot.left + (plot.width - legendWidth) / 2.0;
     for (std::size_t i = 0; i < nameSizes.size(); ++i) {
         const double y = legendTop + lineHeight / 2.0;
         layout.legendKeyFrom[i] = ChartPoint{x, y};
-        layout.legendKeyTo[i] = ChartPoint{x + kLegendKeyLength, y};
-        x += kLegendKeyLength + kGap;
+        layout.legendKeyTo[i] = ChartPoint{x + at.legendKey, y};
+        x += at.legendKey + at.gap;
         layout.legendLabels[i] = ChartLabel{{x, legendTop}, std::string(trend_text::kSensorNames[i])};
-        x += nameSizes[i].width + kLegendSpacing;
+        x += nameSizes[i].width + at.legendSpacing;
     }
     return layout;
 }
@@ -299,20 +319,23 @@ std::vector<ChartPoint> SegmentPoints(std::span<const TracePoint> points, const 
 void DrawChart(ChartCanvas& canvas, const ChartLayout& layout, std::span<const SensorTrace> traces)
 {
     const ChartRect& plot = layout.plot;
+    const double tickLength = LengthsAt(layout.scale).tick;
+    const ChartPen axisPen = Scaled(chart_style::kAxisPen, layout.scale);
+    const ChartPen gridPen = Scaled(chart_style::kGridPen, layout.scale);
     canvas.FillRect(layout.bounds, chart_style::kBackground);
 
     // The grid, then the axes over it.
     for (const ChartTick& tick : layout.valueTicks) {
-        canvas.DrawLine({plot.left, tick.position}, {plot.Right(), tick.position}, chart_style::kGridPen);
-        canvas.DrawLine({plot.left - kTickLength, tick.position}, {plot.left, tick.position}, chart_style::kAxisPen);
+        canvas.DrawLine({plot.left, tick.position}, {plot.Right(), tick.position}, gridPen);
+        canvas.DrawLine({plot.left - tickLength, tick.position}, {plot.left, tick.position}, axisPen);
     }
     for (const ChartTick& tick : layout.timeTicks) {
-        canvas.DrawLine({tick.position, plot.top}, {tick.position, plot.Bottom()}, chart_style::kGridPen);
-        canvas.DrawLine({tick.position, plot.Bottom()}, {tick.position, plot.Bottom() + kTickLength},
-                        chart_style::kAxisPen);
+        canvas.DrawLine({tick.position, plot.top}, {tick.position, plot.Bottom()}, gridPen);
+        canvas.DrawLine({tick.position, plot.Bottom()}, {tick.position, plot.Bottom() + tickLength},
+                        axisPen);
     }
-    canvas.DrawLine({plot.left, plot.top}, {plot.left, plot.Bottom()}, chart_style::kAxisPen);
-    canvas.DrawLine({plot.left, plot.Bottom()}, {plot.Right(), plot.Bottom()}, chart_style::kAxisPen);
+    canvas.DrawLine({plot.left, plot.top}, {plot.left, plot.Bottom()}, axisPen);
+    canvas.DrawLine({plot.left, plot.Bottom()}, {plot.Right(), plot.Bottom()}, axisPen);
 
     for (const ChartLabel& label : layout.valueLabels) {
         canvas.DrawText(label.topLeft, label.text, chart_style::kText);
@@ -327,7 +350,7 @@ void DrawChart(ChartCanvas& canvas, const ChartLayout& layout, std::span<const S
     if (plot.width > 0.0 && plot.height > 0.0) {
         canvas.SetClip(plot);
         for (const SensorTrace& trace : traces) {
-            const ChartPen& pen = chart_style::kSensorPens[trace.Channel() == 1 ? 0 : 1];
+            const ChartPen pen = Scaled(chart_style::kSensorPens[trace.Channel() == 1 ? 0 : 1], layout.scale);
             for (const std::vector<TracePoint>& segment : trace.Segments()) {
                 const std::vector<ChartPoint> drawn = SegmentPoints(segment, layout);
                 if (drawn.empty()) {
@@ -339,9 +362,8 @@ void DrawChart(ChartCanvas& canvas, const ChartLayout& layout, std::span<const S
                                                               [](ChartPoint a, ChartPoint b) { return a.y < b.y; });
                 if (maxX->x - minX->x < 1.0 && maxY->y - minY->y < 1.0) {
                     // Too short to show as a line: a dot.
-                    const double half = chart_style::kDotSize / 2.0;
-                    canvas.FillRect({drawn.front().x - half, drawn.front().y - half, chart_style::kDotSize,
-                                     chart_style::kDotSize},
+                    const double side = chart_style::kDotSize * layout.scale;
+                    canvas.FillRect({drawn.front().x - side / 2.0, drawn.front().y - side / 2.0, side, side},
                                     pen.color);
                 } else {
                     canvas.DrawPolyline(drawn, pen);
@@ -352,7 +374,7 @@ void DrawChart(ChartCanvas& canvas, const ChartLayout& layout, std::span<const S
     }
 
     for (std::size_t i = 0; i < layout.legendLabels.size(); ++i) {
-        canvas.DrawLine(layout.legendKeyFrom[i], layout.legendKeyTo[i], chart_style::kSensorPens[i]);
+        canvas.DrawLine(layout.legendKeyFrom[i], layout.legendKeyTo[i], Scaled(chart_style::kSensorPens[i], layout.scale));
         canvas.DrawText(layout.legendLabels[i].topLeft, layout.legendLabels[i].text, chart_style::kText);
     }
 }
@@ -441,6 +463,7 @@ std::optional<ChartReadout> ReadoutAt(const std::deque<Reading>& readings, const
 
 ChartRect ReadoutBox(ChartCanvas& canvas, const ChartLayout& layout, const ChartReadout& readout)
 {
+    const Lengths at = LengthsAt(layout.scale);
     double width = 0.0;
     double height = 0.0;
     for (const std::string& line : readout.lines) {
@@ -448,15 +471,15 @@ ChartRect ReadoutBox(ChartCanvas& canvas, const ChartLayout& layout, const Chart
         width = std::max(width, size.width);
         height += size.height;
     }
-    width += 2 * kReadoutPadding;
-    height += 2 * kReadoutPadding;
+    width += 2 * at.readoutPadding;
+    height += 2 * at.readoutPadding;
     const ChartRect& bounds = layout.bounds;
-    ChartRect box{readout.pointer.x + kReadoutOffset, readout.pointer.y + kReadoutOffset, width, height};
+    ChartRect box{readout.pointer.x + at.readoutOffset, readout.pointer.y + at.readoutOffset, width, height};
     if (box.Right() > bounds.Right()) {
-        box.left = readout.pointer.x - kReadoutOffset - width;
+        box.left = readout.pointer.x - at.readoutOffset - width;
     }
     if (box.Bottom() > bounds.Bottom()) {
-        box.top = readout.pointer.y - kReadoutOffset - height;
+        box.top = readout.pointer.y - at.readoutOffset - height;
     }
     box.left = std::max(box.left, bounds.left);
     box.top = std::max(box.top, bounds.top);
@@ -466,8 +489,9 @@ ChartRect ReadoutBox(ChartCanvas& canvas, const ChartLayout& layout, const Chart
 void DrawReadout(ChartCanvas& canvas, const ChartLayout& layout, const ChartReadout& readout)
 {
     const ChartRect& plot = layout.plot;
+    const double padding = LengthsAt(layout.scale).readoutPadding;
     canvas.SetClip(plot);
-    canvas.DrawLine({readout.pointer.x, plot.top}, {readout.pointer.x, plot.Bottom()}, chart_style::kPointerPen);
+    canvas.DrawLine({readout.pointer.x, plot.top}, {readout.pointer.x, plot.Bottom()}, Scaled(chart_style::kPointerPen, layout.scale));
     canvas.ClearClip();
 
     const ChartRect box = ReadoutBox(canvas, layout, readout);
@@ -475,11 +499,11 @@ void DrawReadout(ChartCanvas& canvas, const ChartLayout& layout, const ChartRead
     const std::array<ChartPoint, 5> border{ChartPoint{box.left, box.top}, ChartPoint{box.Right(), box.top},
                                            ChartPoint{box.Right(), box.Bottom()}, ChartPoint{box.left, box.Bottom()},
                                            ChartPoint{box.left, box.top}};
-    canvas.DrawPolyline(border, chart_style::kReadoutBorderPen);
-    double y = box.top + kReadoutPadding;
+    canvas.DrawPolyline(border, Scaled(chart_style::kReadoutBorderPen, layout.scale));
+    double y = box.top + padding;
     for (std::size_t i = 0; i < readout.lines.size(); ++i) {
         const ChartColor color = i == 0 ? chart_style::kText : chart_style::kSensorPens[i - 1].color;
-        canvas.DrawText({box.left + kReadoutPadding, y}, readout.lines[i], color);
+        canvas.DrawText({box.left + padding, y}, readout.lines[i], color);
         y += canvas.MeasureText(readout.lines[i]).height;
     }
 }

@@ -82,6 +82,9 @@ struct ChartLabel {
 // where the lines are drawn (and clipped to).
 struct ChartLayout {
     ChartRect bounds;
+    // Device pixels per pixel at 96 dots per inch: the margins, gaps, tick
+    // marks, pens and the dot grow with it (the font is the window's).
+    double scale = 1.0;
     ChartRect plot;
     TimeRange time;
     ValueRange values{0.0, 1.0, 2};
@@ -116,10 +119,12 @@ struct ChartLayout {
 };
 
 // Lays the chart out in `bounds` for the readings of `time` and `values`,
-// with time labels in local time at `utcOffsetSec`; `canvas` measures the
-// texts. A range that is empty or runs backwards is widened to a minute.
+// with time labels in local time at `utcOffsetSec`, its lengths at `scale`
+// (ChartLayout::scale; 1 where it is not a positive number); `canvas`
+// measures the texts. A range that is empty or runs backwards is widened to
+// a minute.
 ChartLayout LayOutChart(ChartCanvas& canvas, const ChartRect& bounds, TimeRange time, const ValueRange& values,
-                        std::int32_t utcOffsetSec);
+                        std::int32_t utcOffsetSec, double scale = 1.0);
 
 // The time between ticks for `spanMs` with at most `maxTicks` ticks: the
 // smallest of 1, 2, 5, 10, 15, 30 s, 1, 2, 5, 10, 15, 30 min, 1, 2, 3, 6,

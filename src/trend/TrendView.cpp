@@ -87,12 +87,12 @@ std::optional<ChartRect> TrendView::DamagedArea(const ChartLayout& drawn) const
     if (damage.what == Redraw::All) {
         return drawn.bounds;
     }
-    constexpr double kRoom = 6.0;
+    const double room = 6.0 * drawn.scale;
     const ChartRect& plot = drawn.plot;
-    const double left = std::max(drawn.X(damage.fromMs), plot.left) - kRoom;
-    const double top = std::max(plot.top - kRoom, drawn.bounds.top);
-    const double right = std::min(plot.Right() + kRoom, drawn.bounds.Right());
-    const double bottom = std::min(plot.Bottom() + kRoom, drawn.bounds.Bottom());
+    const double left = std::max(drawn.X(damage.fromMs), plot.left) - room;
+    const double top = std::max(plot.top - room, drawn.bounds.top);
+    const double right = std::min(plot.Right() + room, drawn.bounds.Right());
+    const double bottom = std::min(plot.Bottom() + room, drawn.bounds.Bottom());
     return ChartRect{left, top, std::max(right - left, 0.0), std::max(bottom - top, 0.0)};
 }
 
@@ -214,14 +214,23 @@ void TrendView::UpdateValues()
     // Nothing in view: the scale stays.
 }
 
-ChartLayout TrendView::Layout(ChartCanvas& canvas, const ChartRect& bounds) const
+ChartLayout TrendView::Layout(ChartCanvas& canvas, const ChartRect& bounds, double scale) const
 {
-    return LayOutChart(canvas, bounds, Time(), values_, utcOffsetSec_);
+    return LayOutChart(canvas, bounds, Time(), values_, utcOffsetSec_, scale);
 }
 
-void TrendView::Draw(ChartCanvas& canvas, const ChartRect& bounds) const
+TrendView::Painting TrendView::Paint(ChartCanvas& canvas, const ChartRect& bounds, std::optional<ChartPoint> pointer,
+                                     double scale) const
 {
-    DrawChart(canvas, Layout(canvas, bounds), traces_);
+    Painting painting{Layout(canvas, bounds, scale), std::nullopt};
+    DrawChart(canvas, painting.layout, traces_);
+    if (pointer) {
+        painting.readout = ReadoutAt(painting.layout, *pointer);
+        if (painting.readout) {
+            DrawReadout(canvas, painting.layout, *painting.readout);
+        }
+    }
+    return painting;
 }
 
 std::optional<ChartReadout> TrendView::ReadoutAt(const ChartLayout& layout, ChartPoint pointer) const

@@ -66,11 +66,23 @@ public:
     // The local time's offset from UTC: the newest reading's.
     std::int32_t UtcOffsetSec() const { return utcOffsetSec_; }
 
-    ChartLayout Layout(ChartCanvas& canvas, const ChartRect& bounds) const;
-    // Lays the chart out in `bounds` and draws it.
-    void Draw(ChartCanvas& canvas, const ChartRect& bounds) const;
+    // The chart laid out in `bounds`, its lengths at `scale` (device pixels
+    // per pixel at 96 dots per inch).
+    ChartLayout Layout(ChartCanvas& canvas, const ChartRect& bounds, double scale = 1.0) const;
     // The value under `pointer` on a chart laid out as `layout`.
     std::optional<ChartReadout> ReadoutAt(const ChartLayout& layout, ChartPoint pointer) const;
+
+    // What a window painted: where everything went (for the pointer and the
+    // next DamagedArea), and the read-out drawn over it, if any.
+    struct Painting {
+        ChartLayout layout;
+        std::optional<ChartReadout> readout;
+    };
+    // A window's whole paint: lays the chart out in `bounds` at `scale`, draws
+    // it, and with `pointer` over the plot the read-out there. The canvas's
+    // clip decides what reaches the screen; MarkDrawn is the window's to say.
+    Painting Paint(ChartCanvas& canvas, const ChartRect& bounds, std::optional<ChartPoint> pointer = std::nullopt,
+                   double scale = 1.0) const;
 
     // Readings taken in since the view was made (for repaint checks).
     std::uint64_t Updates() const { return updates_; }
@@ -79,7 +91,8 @@ public:
     // The part of a chart last laid out as `drawn` to paint again for what
     // changed: nullopt for nothing, `drawn.bounds` for all, else a strip of
     // the plot from the first changed stroke to its right end (with room for
-    // the pen, a dot and the column the point falls into).
+    // the pen, a dot and the column the point falls into, at the layout's
+    // scale).
     std::optional<ChartRect> DamagedArea(const ChartLayout& drawn) const;
     // The window has drawn the chart as it is now.
     void MarkDrawn();

@@ -14,8 +14,11 @@
 #include "support/MainDialogRig.h"
 #include "ui/VexmoorDlg.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace vexmoor;
 using test::MainDialogRig;
@@ -38,6 +41,7 @@ private slots:
     void initTestCase();
     void controlsTextsChecksAndEnabling();
     void timersTickUntilKilled();
+    void focusLeavesADisabledControl();
     void pushAndPullThroughTheControls();
 
 private:
@@ -65,6 +69,31 @@ void HostContractTest::timersTickUntilKilled()
     test::ProbeDialog probe(framework_);
     test::Findings found;
     RunModal(probe, [&](QtDialogHost&) { found = test::CheckTimers(probe, WaitFor); });
+    QVERIFY2(found.Lines().empty(), found.Joined().c_str());
+}
+
+void HostContractTest::focusLeavesADisabledControl()
+{
+    test::ProbeDialog probe(framework_);
+    test::Findings found;
+    RunModal(probe, [&](QtDialogHost& host) {
+        const test::Keyboard keyboard{
+            [&host](test::Key key) {
+                QWidget* focused = QApplication::focusWidget();
+                const Qt::Key qtKey = key == test::Key::Tab     ? Qt::Key_Tab
+                                      : key == test::Key::Enter ? Qt::Key_Return
+                                                                : Qt::Key_Escape;
+                QTest::keyClick(focused != nullptr ? focused : host.Window(), qtKey);
+            },
+            [&host] {
+                const auto& controls = host.Controls();
+                const auto found = std::find(controls.begin(), controls.end(), QApplication::focusWidget());
+                return found == controls.end()
+                           ? platform::kUnaddressed
+                           : test::ProbeTemplate().controls[std::size_t(found - controls.begin())].id;
+            }};
+        found = test::CheckFocusLeavesADisabledControl(probe, host, keyboard);
+    });
     QVERIFY2(found.Lines().empty(), found.Joined().c_str());
 }
 

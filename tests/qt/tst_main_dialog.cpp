@@ -122,7 +122,10 @@ private slots:
     void tabOrderFollowsTheTemplate();
     void keyboardInterface_data();
     void keyboardInterface();
+    void keysAfterAClickThatDisablesTheFocusedButton_data();
+    void keysAfterAClickThatDisablesTheFocusedButton();
     void pushAndPullThroughTheWidgets();
+    void instrumentBytesShowOneCharacterEach();
     void windowMenuOpensTheAboutBox();
     void aboutBoxOverARunningPoll_data();
     void aboutBoxOverARunningPoll();
@@ -377,6 +380,70 @@ void MainDialogTest::keyboardInterface()
     }
 }
 
+// A button that disables itself when clicked had the focus; the focus goes
+// on to the next tab stop, so the keyboard still works: Escape ends the
+// dialog (without Exit's end marker), Tab moves on, Enter presses the button
+// it reaches.
+void MainDialogTest::keysAfterAClickThatDisablesTheFocusedButton_data()
+{
+    QTest::addColumn<QList<int>>("clicks");
+    QTest::addColumn<QList<int>>("keys");
+    // The control with the focus when each key is pressed.
+    QTest::addColumn<QList<int>>("focusBeforeEachKey");
+    QTest::addColumn<int>("endMarkers");
+    QTest::addColumn<int>("measuringAtEnd");
+
+    const int tab = Qt::Key_Tab;
+    QTest::newRow("REC, then Escape") << QList<int>{IDC_START, IDC_REC} << QList<int>{Qt::Key_Escape}
+                                      << QList<int>{IDC_INTERVAL} << 0 << 1;
+    QTest::newRow("END, then Escape") << QList<int>{IDC_START, IDC_REC, IDC_END} << QList<int>{Qt::Key_Escape}
+                                      << QList<int>{IDC_INTERVAL} << 1 << 1;
+    // Start gives the focus to the first field; five tab stops on is Stop,
+    // which Enter presses and which then gives the focus on in turn.
+    QTest::newRow("Start, then Tab to Stop, Enter, Escape")
+        << QList<int>{IDC_START} << QList<int>{tab, tab, tab, tab, tab, Qt::Key_Return, Qt::Key_Escape}
+        << QList<int>{IDC_T1_CELSIUS, IDC_T1_FAHRENHEIT, IDC_R1, IDC_EXIT, IDC_DEVICE_STATUS, IDC_STOP,
+                      IDC_CH1_ACTIVE}
+        << 0 << 0;
+}
+
+void MainDialogTest::keysAfterAClickThatDisablesTheFocusedButton()
+{
+    QFETCH(QList<int>, clicks);
+    QFETCH(QList<int>, keys);
+    QFETCH(QList<int>, focusBeforeEachKey);
+    QFETCH(int, endMarkers);
+    QFETCH(int, measuringAtEnd);
+
+    MainDialogRig rig(framework_);
+    const std::size_t logBefore = test::ReadFileBytes(std::string(kLogFileName)).size();
+    QList<int> focusSeen;
+    const int code = RunModal(rig.dialog, [&](QtDialogHost& host) {
+        for (const int id : clicks) {
+            QTest::mouseClick(host.Item(id), Qt::LeftButton);
+        }
+        for (const int key : keys) {
+            QWidget* focused = QApplication::focusWidget();
+            focusSeen << IdOf(host, focused);
+            QTest::keyClick(focused != nullptr ? focused : host.Window(), static_cast<Qt::Key>(key));
+            if (host.HasEnded()) {
+                break;
+            }
+        }
+    });
+    QCOMPARE(focusSeen, focusBeforeEachKey);
+    QCOMPARE(code, platform::IDCANCEL);
+    QCOMPARE(rig.dialog.m_run.measuring, measuringAtEnd);
+    const std::string log = test::ReadFileBytes(std::string(kLogFileName)).substr(logBefore);
+    int markers = 0;
+    for (std::size_t at = log.find(EndMarkerLine()); at != std::string::npos;
+         at = log.find(EndMarkerLine(), at + 1)) {
+        ++markers;
+    }
+    QCOMPARE(markers, endMarkers);
+    QCOMPARE(log.starts_with(HeaderLine()), clicks.contains(IDC_REC));
+}
+
 void MainDialogTest::pushAndPullThroughTheWidgets()
 {
     MainDialogRig rig(framework_);
@@ -424,6 +491,37 @@ void MainDialogTest::pushAndPullThroughTheWidgets()
         dialog.m_ch1Active = 0;
         QVERIFY(dialog.UpdateData(true));
         QCOMPARE(dialog.m_ch1Active, 2);
+    });
+}
+
+// The instrument's bytes are not UTF-8: a greeting or resistance with bytes
+// at 0x80 and above shows one character for each (Latin-1), not replacement
+// characters, and a pull gives back the very bytes pushed.
+void MainDialogTest::instrumentBytesShowOneCharacterEach()
+{
+    const struct {
+        const char* name;
+        std::string CVexmoorDlg::*member;
+        int id;
+        std::string bytes;
+        QString shown;
+    } cases[] = {
+        {"a greeting with a degree sign", &CVexmoorDlg::m_deviceStatus, IDC_DEVICE_STATUS,
+         "Quorvantex Z5 v1.0\xB0 ", QStringLiteral("Quorvantex Z5 v1.0\u00B0 ")},
+        {"a resistance with a byte 0xB5", &CVexmoorDlg::m_r1, IDC_R1, "108.3\xB5" "10 ",
+         QStringLiteral("108.3\u00B510 ")},
+        {"the program's UTF-8", &CVexmoorDlg::m_r2, IDC_R2, "21,5 \xC2\xB0" "C", QStringLiteral("21,5 \u00B0C")},
+    };
+    MainDialogRig rig(framework_);
+    RunModal(rig.dialog, [&](QtDialogHost& host) {
+        for (const auto& c : cases) {
+            rig.dialog.*c.member = c.bytes;
+            rig.dialog.UpdateData(false);
+            QCOMPARE(Edit(host, c.id)->text(), c.shown);
+            rig.dialog.*c.member = "overwritten";
+            QVERIFY(rig.dialog.UpdateData(true));
+            QCOMPARE(rig.dialog.*c.member, c.bytes);
+        }
     });
 }
 

@@ -128,7 +128,7 @@ QImage DrawnAfresh(TrendWindow& window)
     QPainter painter(&image);
     painter.setFont(area.font());
     trend::qt::QtChartCanvas canvas(painter);
-    window.View().Draw(canvas, ChartRect{0.0, 0.0, double(area.width()), double(area.height())});
+    window.View().Paint(canvas, ChartRect{0.0, 0.0, double(area.width()), double(area.height())});
     return image.convertToFormat(QImage::Format_RGB32);
 }
 

@@ -44,7 +44,11 @@ RecorderProcess::RecorderProcess(const RecorderRun& run)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, run.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (run.stdoutFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, run.stdoutFd, 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, run.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     if (run.stderrFd >= 0) {
         posix_spawn_file_actions_adddup2(&actions, run.stderrFd, 2);
     } else {

@@ -22,10 +22,13 @@ struct RecorderRun {
     // More NAME=value pairs.
     std::vector<std::string> environment;
     // Standard output and standard error: into these files, or, for
-    // standard error, onto `stderrFd` when it is not negative.
+    // standard error, onto `stderrFd` when it is not negative (and standard
+    // output onto `stdoutFd`).
     std::string stdoutFile = "stdout.txt";
     std::string stderrFile = "stderr.txt";
     int stderrFd = -1;
+    // Standard output onto this descriptor (a pipe) when it is not negative.
+    int stdoutFd = -1;
 };
 
 class RecorderProcess {

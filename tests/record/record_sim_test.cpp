@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -100,6 +102,8 @@ bool WaitForRecords(RecorderProcess& recorder, std::size_t records, std::size_t 
 // ---- Recording: the log's bytes and the CSV rows --------------------------
 
 struct RecordingCase {
+    // What gtest prints for the case: its name.
+    friend void PrintTo(const RecordingCase& c, std::ostream* out) { *out << c.name; }
     const char* name;
     std::vector<std::string> arguments;
     std::vector<std::string> records;  // after the time of day
@@ -210,6 +214,10 @@ TEST_P(StopSignal, EndsTheRecordingWithItsEndMarkerAndExitsZero)
     test::ScopedWorkDir workDir;
     RecorderProcess recorder(OnSim({"--csv", "rows.csv"}));
     ASSERT_TRUE(WaitForRecords(recorder, 2)) << test::ReadFileBytes("stderr.txt");
+    // A console program: no toolkit in its memory, the driver library is.
+    const std::string maps = test::ReadFileBytes("/proc/" + std::to_string(recorder.Pid()) + "/maps");
+    EXPECT_EQ(maps.find("libQt"), std::string::npos);
+    EXPECT_NE(maps.find("libftd2xx.so"), std::string::npos);
     recorder.Signal(GetParam());
     ASSERT_EQ(ExitCodeOf(recorder), 0) << test::ReadFileBytes("stderr.txt");
     const std::vector<std::string> log = Lines(kLog);
@@ -225,6 +233,8 @@ INSTANTIATE_TEST_SUITE_P(Recorder, StopSignal, testing::Values(SIGINT, SIGTERM, 
                          });
 
 struct FaultCase {
+    // What gtest prints for the case: its name.
+    friend void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
     const char* name;
     std::string sim;
     int exitCode;
@@ -267,6 +277,8 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Bad command lines ----------------------------------------------------
 
 struct BadInputCase {
+    // What gtest prints for the case: its name.
+    friend void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.name; }
     const char* name;
     std::vector<std::string> arguments;
     std::string named;  // in the one-line message
@@ -367,6 +379,36 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"metrics_address_not_here", {"--csv", "rows.csv", "--metrics", "192.0.2.1:9464"},
                      "--metrics: cannot listen on 192.0.2.1:9464"}),
     [](const testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.name); });
+
+// The rows into a pipe whose reader goes away after the first row (as
+// `vexmoor-record | head -2` does): the recorder ends as if asked, with the
+// log's end marker, instead of running on or dying of SIGPIPE.
+TEST(Recorder, AReaderOfTheRowsThatGoesAwayEndsTheRecording)
+{
+    test::ScopedWorkDir workDir;
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    test::RecorderRun run = OnSim({});
+    run.stdoutFd = ends[1];
+    RecorderProcess recorder(run);
+    ::close(ends[1]);
+    std::string received;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::count(received.begin(), received.end(), '\n') < 2 && std::chrono::steady_clock::now() < deadline) {
+        char chunk[256];
+        const ssize_t got = ::read(ends[0], chunk, sizeof chunk);
+        if (got <= 0) {
+            break;
+        }
+        received.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(ends[0]);
+    ASSERT_TRUE(received.starts_with(test::kCsvHeader)) << received;
+    ASSERT_EQ(ExitCodeOf(recorder), 0) << test::ReadFileBytes("stderr.txt");
+    const std::vector<std::string> log = Lines(kLog);
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log.back(), test::kLogEndMarker);
+}
 
 // ---- Files -----------------------------------------------------------------
 

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <thread>
 
@@ -109,7 +111,10 @@ TEST(ConsoleBackend, TicksMissedWhileHeldUpAreSkipped)
     EXPECT_LE(dialog.ticks, periods - 5) << "of " << periods << " periods";
 }
 
-// In a process of its own: the stop request is process-wide.
+#if !defined(_WIN32)
+// In a process of its own: the stop request is process-wide. (On Windows,
+// the console control events are sent to the real program under wine:
+// tests/win32-record.)
 TEST(ConsoleBackendDeathTest, ASignalWakesTheWaitAndRunsTheStopHook)
 {
     EXPECT_EXIT(
@@ -152,6 +157,7 @@ TEST(ConsoleBackendDeathTest, ASignalIgnoredAtStartStaysIgnored)
         },
         testing::ExitedWithCode(0), "");
 }
+#endif
 
 } // namespace
 } // namespace vexmoor

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <limits>
 
 namespace vexmoor::record {
@@ -25,6 +27,8 @@ RecordOptions Parsed(std::vector<std::string_view> arguments)
 }
 
 struct AcceptedCase {
+    // What gtest prints for the case: its name.
+    friend void PrintTo(const AcceptedCase& c, std::ostream* out) { *out << c.name; }
     const char* name;
     std::vector<std::string_view> arguments;
     std::function<void(const RecordOptions&)> check;

@@ -26,6 +26,8 @@ public:
 
     // Test-side state.
     std::map<int, std::string> texts;
+    // The controls SetItemText wrote to, in order.
+    std::vector<int> textWrites;
     std::map<int, int> checks;
     std::map<int, bool> enabled;       // a control not in the map is enabled
     std::vector<RecordedBox> boxes;
@@ -66,7 +68,11 @@ public:
     int RunModal() override;
     void EndDialog(int code) override { endCode = code; }
     std::string GetItemText(int id) const override;
-    void SetItemText(int id, std::string_view text) override { texts[id] = std::string(text); }
+    void SetItemText(int id, std::string_view text) override
+    {
+        texts[id] = std::string(text);
+        textWrites.push_back(id);
+    }
     int GetCheck(int id) const override;
     void SetCheck(int id, int state) override { checks[id] = state; }
     void FocusAndSelectAll(int id) override

@@ -3,6 +3,7 @@
 #include "res/resource.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vexmoor::test {
 
@@ -51,12 +52,20 @@ int ProbeDialog::TicksOf(std::uintptr_t id) const
 Findings CheckControls(platform::DialogHost& host)
 {
     Findings found;
-    // Texts as they are: non-ASCII both ways, blanks kept, and a text far
-    // longer than the field shows.
+    // Texts as they are: non-ASCII both ways, blanks kept, a text far longer
+    // than the field shows, and bytes that are not UTF-8 (an instrument's),
+    // which come back as they were set.
+    std::string everyHighByte;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        everyHighByte.push_back(static_cast<char>(byte));
+    }
     const std::string texts[] = {
         "Widerstand (\xCE\xA9) bei 21,5 \xC2\xB0" "C",  // "Widerstand (Ω) bei 21,5 °C"
         "  +21.500   ",
         std::string(300, '9'),
+        "108.3\xB5" "10 ",
+        "Quorvantex Z5 v1.0\xB0\xFF",
+        everyHighByte,
         "",
     };
     for (const std::string& text : texts) {
@@ -87,6 +96,61 @@ Findings CheckControls(platform::DialogHost& host)
     found.ExpectEqual(host.GetItemText(4711), std::string(), "the text of a control that does not exist");
     found.Expect(!host.IsItemEnabled(4711), "a control that does not exist counts as disabled");
     found.ExpectEqual(host.GetItemText(kProbeEdit), std::string(), "the edit field after writing elsewhere");
+    return found;
+}
+
+Findings CheckFocusLeavesADisabledControl(ProbeDialog& probe, platform::DialogHost& host, const Keyboard& keyboard)
+{
+    Findings found;
+    constexpr int kNone = platform::kUnaddressed;
+    const auto lastCommand = [&] { return probe.commands.empty() ? 0 : probe.commands.back(); };
+    const auto enableAll = [&] {
+        for (const int id : {kProbeEdit, kProbeButton, kProbeCheck}) {
+            host.EnableItem(id, true);
+        }
+    };
+    // Where the focus is, which controls are disabled (the focused one last),
+    // and where the focus must be then.
+    const struct {
+        const char* name;
+        int focus;
+        std::vector<int> disabled;
+        int focusAfter;
+    } cases[] = {
+        {"the button", kProbeButton, {kProbeButton}, kProbeCheck},
+        {"the last tab stop, wrapping round", kProbeCheck, {kProbeCheck}, kProbeEdit},
+        {"the button, with the check box disabled before", kProbeButton, {kProbeCheck, kProbeButton}, kProbeEdit},
+        {"the edit field, with nothing left to take the focus", kProbeEdit,
+         {kProbeButton, kProbeCheck, kProbeEdit}, kNone},
+    };
+    for (const auto& c : cases) {
+        const std::string where = std::string("disabling ") + c.name + " with the focus: ";
+        enableAll();
+        host.FocusAndSelectAll(c.focus);
+        found.ExpectEqual(keyboard.focusedId(), c.focus, where + "the focus before");
+        for (const int id : c.disabled) {
+            host.EnableItem(id, false);
+        }
+        found.ExpectEqual(keyboard.focusedId(), c.focusAfter, where + "the focus after");
+        for (const auto& [key, command] : {std::pair{Key::Escape, platform::IDCANCEL}, {Key::Enter, platform::IDOK}}) {
+            probe.commands.clear();
+            keyboard.press(key);
+            found.ExpectEqual(lastCommand(), command, where + (key == Key::Escape ? "Escape" : "Enter") + "'s command");
+        }
+    }
+
+    // Tab goes on from where the focus went, and Enter presses the button it
+    // reaches.
+    enableAll();
+    host.FocusAndSelectAll(kProbeCheck);
+    host.EnableItem(kProbeCheck, false);
+    found.ExpectEqual(keyboard.focusedId(), kProbeEdit, "the focus after the check box was disabled");
+    keyboard.press(Key::Tab);
+    found.ExpectEqual(keyboard.focusedId(), kProbeButton, "the focus after Tab");
+    probe.commands.clear();
+    keyboard.press(Key::Enter);
+    found.ExpectEqual(lastCommand(), kProbeButton, "Enter on the button that Tab reached");
+    enableAll();
     return found;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What every backend of the dialog framework must do, checked through the
 // framework's own interface only, so the same checks run on the Qt backend
-// (tests/qt) and on the Windows one (tests/win32). Each check runs inside a
+// (tests/qt), the Windows one (tests/win32) and the console one
+// (tests/record). Each check runs inside a
 // dialog the backend is running, and returns what did not hold (empty when
 // all did); the backend's test reports it in its own test framework.
 
@@ -47,8 +48,9 @@ private:
     std::vector<std::string> lines_;
 };
 
-// A small dialog whose timer ticks are recorded: an edit field (100), a push
-// button (101) and an automatic check box (102).
+// A small dialog whose timer ticks and commands are recorded (its commands
+// do nothing else, so Enter and Escape leave it open): an edit field (100),
+// a push button (101) and an automatic check box (102), in that tab order.
 constexpr int kProbeEdit = 100;
 constexpr int kProbeButton = 101;
 constexpr int kProbeCheck = 102;
@@ -58,14 +60,34 @@ class ProbeDialog final : public platform::CDialog {
 public:
     explicit ProbeDialog(platform::Framework& framework) : CDialog(ProbeTemplate(), framework, nullptr) {}
     void OnTimer(std::uintptr_t id) override { ticks.push_back(id); }
+    void OnCommand(int id) override { commands.push_back(id); }
     int TicksOf(std::uintptr_t id) const;
     std::vector<std::uintptr_t> ticks;
+    std::vector<int> commands;
 };
 
-// Texts (UTF-8 both ways, empty, long) and check states through the
+// Texts (UTF-8 both ways, bytes that are not UTF-8 back unchanged, empty,
+// long) and check states through the
 // controls of a running probe dialog; enabling and disabling; an identifier
 // no control has.
 Findings CheckControls(platform::DialogHost& host);
+
+// The keyboard as a backend's test gives it to a check: real keys to
+// whatever has the focus (the window when no control has it), each handled
+// before it returns, and the control that has the focus.
+enum class Key : std::uint8_t { Tab, Enter, Escape };
+struct Keyboard {
+    std::function<void(Key)> press;
+    // The identifier of the control with the focus; platform::kUnaddressed
+    // when none of the dialog's controls has it.
+    std::function<int()> focusedId;
+};
+
+// Disabling the control that has the focus moves the focus first to the
+// next tab stop that is enabled, wrapping round, and to the window itself
+// when there is none; then Tab, Enter and Escape keep working on a running
+// probe dialog.
+Findings CheckFocusLeavesADisabledControl(ProbeDialog& probe, platform::DialogHost& host, const Keyboard& keyboard);
 
 // Timers on a running probe dialog: two at once, each ticking; KillTimer
 // stops one and says false for an unknown identifier; setting an identifier

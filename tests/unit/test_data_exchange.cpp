@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace vexmoor {
 namespace {
@@ -84,6 +86,39 @@ TEST_F(Exchange, PushWritesEveryMemberIntoItsControl)
     EXPECT_EQ(host.texts[IDC_INTERVAL], "-3");
     EXPECT_EQ(host.checks[IDC_CH1_ACTIVE], 1);
     EXPECT_EQ(host.checks[IDC_CH2_ACTIVE], 0);
+}
+
+// A control that already reads the member's text is not written again: only
+// what changed since the last push, or what the user typed over, is set.
+TEST_F(Exchange, PushSetsOnlyTheTextsThatDiffer)
+{
+    dialog.m_t1C = "+25.500   ";
+    dialog.m_intervalSec = 5;
+    dialog.UpdateData(false);
+    // The other members are empty, and so are their controls.
+    EXPECT_EQ(host.textWrites, (std::vector<int>{IDC_T1_CELSIUS, IDC_INTERVAL}));
+
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::vector<int> written;
+    } cases[] = {
+        {"nothing changed", [] {}, {}},
+        {"a member changed", [&] { dialog.m_r2 = "109.1300 "; }, {IDC_R2}},
+        {"the interval member changed", [&] { dialog.m_intervalSec = 7; }, {IDC_INTERVAL}},
+        {"the user typed into the interval field", [&] { host.texts[IDC_INTERVAL] = "12"; }, {IDC_INTERVAL}},
+        {"a member emptied", [&] { dialog.m_t1C.clear(); }, {IDC_T1_CELSIUS}},
+        {"a control emptied behind the dialog's back", [&] { host.texts[IDC_R2].clear(); }, {IDC_R2}},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        host.textWrites.clear();
+        dialog.UpdateData(false);
+        EXPECT_EQ(host.textWrites, c.written) << c.name;
+        EXPECT_EQ(host.texts[IDC_INTERVAL], std::to_string(dialog.m_intervalSec)) << c.name;
+        EXPECT_EQ(host.texts[IDC_R2], dialog.m_r2) << c.name;
+        EXPECT_EQ(host.texts[IDC_T1_CELSIUS], dialog.m_t1C) << c.name;
+    }
 }
 
 TEST_F(Exchange, PullReadsEveryControlBack)

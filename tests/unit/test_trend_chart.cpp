@@ -68,7 +68,7 @@ public:
     {
         const auto characters = std::count_if(text.begin(), text.end(),
                                               [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; });
-        return {kCharWidth * static_cast<double>(characters), kLineHeight};
+        return {kCharWidth * textScale * static_cast<double>(characters), kLineHeight * textScale};
     }
     void DrawText(ChartPoint topLeft, std::string_view text, ChartColor color) override
     {
@@ -96,6 +96,8 @@ public:
         return std::any_of(texts.begin(), texts.end(), [&](const Text& t) { return t.text == text; });
     }
 
+    // The font's size against the one above (a window at another DPI).
+    double textScale = 1.0;
     std::vector<Line> lines;
     std::vector<Polyline> polylines;
     std::vector<Fill> fills;
@@ -300,7 +302,7 @@ TEST(TrendChartDrawing, LinesBreakAtGapsAndALoneReadingIsADot)
     TrendView view(rig.store);
     RecordingCanvas canvas;
     const ChartLayout layout = view.Layout(canvas, kBounds);
-    view.Draw(canvas, kBounds);
+    view.Paint(canvas, kBounds);
     EXPECT_EQ(layout.time, (TimeRange{kT0 + 10000 - kRecentSpanMs, kT0 + 10000}));
 
     // Sensor 1: one line through its first three readings, exactly where
@@ -359,7 +361,7 @@ TEST(TrendChartDrawing, NoReadingsOneReadingAndAConstantTemperature)
         rig.clock.now = platform::WallTime{kT0, kOffset};
         TrendView view(rig.store);
         RecordingCanvas canvas;
-        view.Draw(canvas, kBounds);
+        view.Paint(canvas, kBounds);
         EXPECT_EQ(view.Time(), (TimeRange{kT0 - kRecentSpanMs, kT0}));
         EXPECT_TRUE(canvas.polylines.empty());
         EXPECT_TRUE(canvas.FillsOf(Pen(1).color).empty());
@@ -375,7 +377,7 @@ TEST(TrendChartDrawing, NoReadingsOneReadingAndAConstantTemperature)
         TrendView view(rig.store);
         RecordingCanvas canvas;
         const ChartLayout layout = view.Layout(canvas, kBounds);
-        view.Draw(canvas, kBounds);
+        view.Paint(canvas, kBounds);
         EXPECT_TRUE(canvas.polylines.empty());
         const auto dots = canvas.FillsOf(Pen(2).color);
         ASSERT_EQ(dots.size(), 1u);
@@ -394,7 +396,7 @@ TEST(TrendChartDrawing, NoReadingsOneReadingAndAConstantTemperature)
         TrendView view(rig.store);
         RecordingCanvas canvas;
         const ChartLayout layout = view.Layout(canvas, kBounds);
-        view.Draw(canvas, kBounds);
+        view.Paint(canvas, kBounds);
         EXPECT_EQ(layout.values.low, 21.0);
         EXPECT_EQ(layout.values.high, 22.0);
         const auto lines = canvas.PolylinesOf(Pen(1));
@@ -426,7 +428,7 @@ TEST(TrendChartDrawing, EightDaysOnTheWholeSessionView)
     // Wide enough for a label a day.
     const ChartRect bounds{0.0, 0.0, 1000.0, 400.0};
     const ChartLayout layout = view.Layout(canvas, bounds);
-    view.Draw(canvas, bounds);
+    view.Paint(canvas, bounds);
 
     EXPECT_EQ(layout.time.fromMs, kLocalMidnight);
     // The end rounded up to the session's slot (1024 s here): just past the
@@ -613,6 +615,81 @@ TEST(TrendChartReadout, LabelFollowsThePointerInsideTheChart)
     ASSERT_TRUE(dated.has_value());
     EXPECT_EQ(dated->lines[0], "12-12 14:00:00");
     EXPECT_EQ(dated->lines[1], "Sensor1: 21 °C");
+}
+
+// A window at 144 DPI hands the chart 1.5 times the size and a font 1.5
+// times as large: everything the chart draws is where the 96-DPI chart's
+// is, 1.5 times as far from the corner and with pens 1.5 times as wide.
+TEST(TrendChartLayout, GrowsWithTheScaleAsAWhole)
+{
+    Rig rig;
+    // Readings 3 s apart: joined into lines, each point a column of its own
+    // at either scale (the columns are device pixels).
+    for (int i = 0; i < 60; ++i) {
+        rig.Add(kT0 + i * 3000, 1, ReplyOutcome::Valid, 21.0 + 0.02 * i);
+        rig.Add(kT0 + i * 3000 + 1000, 2, i == 30 ? ReplyOutcome::Overflow : ReplyOutcome::Valid, 23.0 - 0.01 * i);
+    }
+    rig.Add(kT0 + 495000, 1, ReplyOutcome::Valid, 22.0);  // alone after a gap: a dot
+    TrendView view(rig.store);
+    constexpr double kScale = 1.5;
+    RecordingCanvas small;
+    RecordingCanvas large;
+    large.textScale = kScale;
+    const ChartRect largeBounds{0.0, 0.0, kBounds.width * kScale, kBounds.height * kScale};
+    const ChartPoint pointer{400.0, 150.0};
+    const TrendView::Painting one = view.Paint(small, kBounds, pointer);
+    const TrendView::Painting grown = view.Paint(large, largeBounds, ChartPoint{pointer.x * kScale, pointer.y * kScale},
+                                                 kScale);
+    ASSERT_TRUE(one.readout.has_value());
+    ASSERT_TRUE(grown.readout.has_value());
+    EXPECT_EQ(one.readout->lines, grown.readout->lines);
+    EXPECT_EQ(grown.layout.scale, kScale);
+    EXPECT_EQ(Labels(grown.layout.timeTicks), Labels(one.layout.timeTicks));
+    EXPECT_EQ(Labels(grown.layout.valueTicks), Labels(one.layout.valueTicks));
+
+    constexpr double e = 1e-6;
+    const auto expectPoint = [&](ChartPoint got, ChartPoint base, const char* what) {
+        EXPECT_NEAR(got.x, base.x * kScale, e) << what;
+        EXPECT_NEAR(got.y, base.y * kScale, e) << what;
+    };
+    const auto expectRect = [&](const ChartRect& got, const ChartRect& base, const char* what) {
+        expectPoint({got.left, got.top}, {base.left, base.top}, what);
+        expectPoint({got.Right(), got.Bottom()}, {base.Right(), base.Bottom()}, what);
+    };
+    expectRect(grown.layout.plot, one.layout.plot, "plot");
+    ASSERT_EQ(large.lines.size(), small.lines.size());
+    for (std::size_t i = 0; i < small.lines.size(); ++i) {
+        expectPoint(large.lines[i].from, small.lines[i].from, "line start");
+        expectPoint(large.lines[i].to, small.lines[i].to, "line end");
+        EXPECT_DOUBLE_EQ(large.lines[i].pen.width, small.lines[i].pen.width * kScale);
+    }
+    ASSERT_EQ(large.polylines.size(), small.polylines.size());
+    ASSERT_EQ(small.polylines.size(), 4u);  // sensor 1's line, sensor 2's two, the read-out's border
+    for (std::size_t i = 0; i < small.polylines.size(); ++i) {
+        ASSERT_EQ(large.polylines[i].points.size(), small.polylines[i].points.size());
+        for (std::size_t j = 0; j < small.polylines[i].points.size(); ++j) {
+            expectPoint(large.polylines[i].points[j], small.polylines[i].points[j], "polyline point");
+        }
+        EXPECT_DOUBLE_EQ(large.polylines[i].pen.width, small.polylines[i].pen.width * kScale);
+    }
+    ASSERT_EQ(large.fills.size(), small.fills.size());
+    EXPECT_EQ(small.FillsOf(Pen(1).color).size(), 1u);  // the dot
+    for (std::size_t i = 0; i < small.fills.size(); ++i) {
+        expectRect(large.fills[i].rect, small.fills[i].rect, "fill");
+    }
+    ASSERT_EQ(large.texts.size(), small.texts.size());
+    for (std::size_t i = 0; i < small.texts.size(); ++i) {
+        EXPECT_EQ(large.texts[i].text, small.texts[i].text);
+        expectPoint(large.texts[i].topLeft, small.texts[i].topLeft, small.texts[i].text.c_str());
+    }
+    // What a reading damages grows alike.
+    view.MarkDrawn();
+    rig.Add(kT0 + 496000, 1, ReplyOutcome::Valid, 22.0);
+    ASSERT_EQ(view.Damaged().what, TrendView::Redraw::LinesFrom);
+    const std::optional<ChartRect> strip = view.DamagedArea(one.layout);
+    const std::optional<ChartRect> grownStrip = view.DamagedArea(grown.layout);
+    ASSERT_TRUE(strip.has_value() && grownStrip.has_value());
+    expectRect(*grownStrip, *strip, "damaged strip");
 }
 
 TEST(TrendViewState, FollowsTheStoreAndSaysOnceWhatChanged)

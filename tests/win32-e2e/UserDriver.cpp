@@ -1,7 +1,10 @@
 #include "UserDriver.h"
 
+#include <knownfolders.h>
 #include <objbase.h>
+#include <shlobj.h>
 #include <shobjidl.h>
+#include <tlhelp32.h>
 
 #include <cwctype>
 #include <thread>
@@ -11,6 +14,7 @@ namespace {
 
 constexpr UINT kReplyPatienceMs = 5000;
 constexpr wchar_t kDialogClass[] = L"#32770";
+constexpr wchar_t kProgramName[] = L"Vexmoor.exe";
 
 std::wstring ClassName(HWND window)
 {
@@ -142,13 +146,17 @@ std::optional<ProgramStart> ReadShortcut(const std::filesystem::path& link)
         ComRef<IPersistFile> file;
         wchar_t target[MAX_PATH] = {};
         wchar_t workDir[MAX_PATH] = {};
+        wchar_t arguments[INFOTIPSIZE] = {};
         if (SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                          reinterpret_cast<void**>(&shellLink.p))) &&
             SUCCEEDED(shellLink.p->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.p))) &&
             SUCCEEDED(file.p->Load(link.c_str(), STGM_READ)) &&
             SUCCEEDED(shellLink.p->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH)) &&
-            SUCCEEDED(shellLink.p->GetWorkingDirectory(workDir, MAX_PATH))) {
-            start = ProgramStart{target, std::nullopt, true};
+            SUCCEEDED(shellLink.p->GetWorkingDirectory(workDir, MAX_PATH)) &&
+            SUCCEEDED(shellLink.p->GetArguments(arguments, INFOTIPSIZE))) {
+            const std::filesystem::path program = target;
+            start = ProgramStart{program, std::nullopt, true, arguments,
+                                 _wcsicmp(program.filename().c_str(), kProgramName) != 0};
             if (*workDir != L'\0') {
                 start->workDir = workDir;
             }
@@ -160,17 +168,81 @@ std::optional<ProgramStart> ReadShortcut(const std::filesystem::path& link)
     return start;
 }
 
+std::filesystem::path UserDocuments()
+{
+    wchar_t* path = nullptr;
+    std::filesystem::path documents;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path))) {
+        documents = path;
+    }
+    ::CoTaskMemFree(path);
+    return documents;
+}
+
+namespace {
+
+// The process `parent` started last with this image name; 0 if none.
+DWORD ChildProcess(DWORD parent, const wchar_t* imageName)
+{
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    DWORD child = 0;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
+        if (entry.th32ParentProcessID == parent && _wcsicmp(entry.szExeFile, imageName) == 0) {
+            child = entry.th32ProcessID;
+        }
+    }
+    ::CloseHandle(snapshot);
+    return child;
+}
+
+} // namespace
+
 RunningProgram::RunningProgram(const std::filesystem::path& program, const std::filesystem::path& workDir,
                                const std::string& simSettings)
+    : RunningProgram(ProgramStart{program, std::nullopt, false, L"", false}, workDir, simSettings)
 {
-    std::wstring commandLine = L"\"" + program.wstring() + L"\"";
+}
+
+RunningProgram::RunningProgram(const ProgramStart& start, const std::filesystem::path& workDir,
+                               const std::string& simSettings)
+{
+    std::wstring commandLine = L"\"" + start.program.wstring() + L"\"";
+    if (!start.arguments.empty()) {
+        commandLine += L" " + start.arguments;
+    }
     std::wstring environment = EnvironmentWith(simSettings);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                          environment.data(), workDir.c_str(), &startup, &process_)) {
+    if (!::CreateProcessW(start.program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                          CREATE_UNICODE_ENVIRONMENT, environment.data(), workDir.c_str(), &startup, &process_)) {
         process_ = {};
+        return;
     }
+    if (!start.throughLauncher) {
+        return;
+    }
+    // The launcher ends once it has started the program, which then stands
+    // for it here.
+    PROCESS_INFORMATION launcher = process_;
+    process_ = {};
+    DWORD launcherStatus = 1;
+    if (::WaitForSingleObject(launcher.hProcess, static_cast<DWORD>(kPatience.count())) == WAIT_OBJECT_0 &&
+        ::GetExitCodeProcess(launcher.hProcess, &launcherStatus) && launcherStatus == 0) {
+        if (const DWORD child = ChildProcess(launcher.dwProcessId, kProgramName); child != 0) {
+            process_.hProcess = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE,
+                                              FALSE, child);
+            process_.dwProcessId = process_.hProcess != nullptr ? child : 0;
+        }
+    } else {
+        ::TerminateProcess(launcher.hProcess, 1);
+    }
+    ::CloseHandle(launcher.hThread);
+    ::CloseHandle(launcher.hProcess);
 }
 
 RunningProgram::~RunningProgram()
@@ -182,7 +254,9 @@ RunningProgram::~RunningProgram()
         ::TerminateProcess(process_.hProcess, 1);
         ::WaitForSingleObject(process_.hProcess, INFINITE);
     }
-    ::CloseHandle(process_.hThread);
+    if (process_.hThread != nullptr) {
+        ::CloseHandle(process_.hThread);
+    }
     ::CloseHandle(process_.hProcess);
 }
 
@@ -389,6 +463,43 @@ void PressKey(HWND dialog, WORD virtualKey)
     const LPARAM scan = static_cast<LPARAM>(::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
     ::PostMessageW(target, WM_KEYDOWN, virtualKey, scan | 1);
     ::PostMessageW(target, WM_KEYUP, virtualKey, scan | 1 | (LPARAM{1} << 30) | (LPARAM{1} << 31));
+}
+
+bool ClickWithMouse(HWND dialog, int id)
+{
+    HWND control = ::GetDlgItem(dialog, id);
+    RECT rect{};
+    if (control == nullptr || !::IsWindowVisible(control) || !::GetWindowRect(control, &rect)) {
+        return false;
+    }
+    ::SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    INPUT clicks[2]{};
+    clicks[0].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks[1].type = INPUT_MOUSE;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    return ::SendInput(2, clicks, sizeof(INPUT)) == 2;
+}
+
+void PressOnKeyboard(WORD virtualKey)
+{
+    INPUT keys[2]{};
+    keys[0].type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = virtualKey;
+    keys[1] = keys[0];
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    ::SendInput(2, keys, sizeof(INPUT));
+}
+
+int FocusedControl(HWND dialog)
+{
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(dialog, nullptr), &thread) || thread.hwndFocus == nullptr ||
+        !::IsChild(dialog, thread.hwndFocus)) {
+        return 0;
+    }
+    return ::GetDlgCtrlID(thread.hwndFocus);
 }
 
 bool Gone(HWND window)

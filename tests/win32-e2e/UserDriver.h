@@ -31,11 +31,15 @@ inline constexpr std::chrono::milliseconds kPatience{30000};
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds patience = kPatience);
 
 // How the program under test is started: the program, and the working
-// directory a shortcut gives it (none: the test picks one).
+// directory a shortcut gives it (none: the test picks one), with its
+// arguments. A shortcut whose target is not Vexmoor.exe itself starts a
+// launcher, which starts the program and ends.
 struct ProgramStart {
     std::filesystem::path program;
     std::optional<std::filesystem::path> workDir;
     bool fromShortcut = false;
+    std::wstring arguments{};
+    bool throughLauncher = false;
 };
 
 // The program on the simulated instrument and the one on the system's
@@ -49,8 +53,13 @@ struct ProgramStart {
 ProgramStart SimulatedProgram();
 ProgramStart ProgramOnTheSystemsDriver();
 
-// A shortcut's target and working directory; nothing if it cannot be read.
+// A shortcut's target, arguments and working directory; nothing if it
+// cannot be read.
 std::optional<ProgramStart> ReadShortcut(const std::filesystem::path& link);
+
+// The Documents folder of the user running the tests, as the system gives
+// it to any program (empty if it gives none).
+std::filesystem::path UserDocuments();
 
 // A started program; ended (terminated if need be) when destroyed.
 class RunningProgram {
@@ -59,6 +68,10 @@ public:
     // (removed from the environment when empty).
     RunningProgram(const std::filesystem::path& program, const std::filesystem::path& workDir,
                    const std::string& simSettings);
+    // Starts what `start` names as its shortcut would. Through a launcher,
+    // this is then the program the launcher started (the launcher must
+    // have ended with exit code 0 within kPatience).
+    RunningProgram(const ProgramStart& start, const std::filesystem::path& workDir, const std::string& simSettings);
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
@@ -123,6 +136,18 @@ void SystemCommand(HWND dialog, UINT command);
 // A key pressed and released in the window that has the keyboard focus in
 // the program's thread (the dialog itself when no control has it).
 void PressKey(HWND dialog, WORD virtualKey);
+// The real mouse: the pointer moved to the middle of control `id` and the
+// left button pressed and released there (SendInput), as a user's click,
+// which also gives the control the focus and its window the foreground.
+// False when the control is missing or hidden.
+bool ClickWithMouse(HWND dialog, int id);
+// The real keyboard: a key pressed and released (SendInput); the system
+// delivers it to the focused window of the foreground window's thread, or
+// to the active window when no window has the focus.
+void PressOnKeyboard(WORD virtualKey);
+// The identifier of the control of `dialog` that has the keyboard focus;
+// 0 when none of its controls has it.
+int FocusedControl(HWND dialog);
 // Whether the window is gone (closed, or its process ended).
 bool Gone(HWND window);
 

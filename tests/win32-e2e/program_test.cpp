@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <ostream>
@@ -30,6 +31,11 @@ using namespace res;
 // commands from 0x0100 (Win32DialogHost::kFirstProgramCommand, a header
 // that cannot sit beside <windows.h>), and it is the first.
 constexpr UINT kTrendCommand = 0x0100;
+
+// Where each Start-menu entry keeps its log, under the user's Documents:
+// the simulated instrument's never in the same file as the instrument's.
+constexpr wchar_t kLogFolder[] = L"Vexmoor";
+constexpr wchar_t kSimulatedLogFolder[] = L"Vexmoor\\Simulated";
 
 const std::string kHeader = "Time      t1(C)      t2(C)     t1-t2(C)   R1 (Ohm)  R2 (Ohm)\r\r\n";
 const std::string kEndMarker = "end recording\r\r\n";
@@ -75,27 +81,30 @@ bool IsTimeOfDay(const std::string& line)
 
 class VexmoorExe : public testing::Test {
 protected:
-    // Starts the program in the working directory its shortcut gives it, or
-    // else in the test's own folder.
-    void Start(const ProgramStart& start, const std::string& simSettings)
+    // Starts the program as its shortcut does, or else in the test's own
+    // folder. Installed, the program's folder is not writable: its
+    // shortcut starts it in `logFolder` under the user's Documents, a
+    // folder of each user's own, made when missing.
+    void Start(const ProgramStart& start, const std::string& simSettings, const wchar_t* logFolder)
     {
-        // Installed, the program's folder is not writable: the shortcut must
-        // name a folder for the log.
         if (start.fromShortcut) {
-            ASSERT_TRUE(start.workDir.has_value()) << "the shortcut has no \"Start in\" folder";
+            const std::filesystem::path documents = UserDocuments();
+            ASSERT_FALSE(documents.empty()) << "the system gives no Documents folder";
+            logPath_ = documents / logFolder / "U_z5data.txt";
+        } else {
+            logPath_ = workDir_.Path() / "U_z5data.txt";
         }
-        logPath_ = start.workDir.value_or(workDir_.Path()) / "U_z5data.txt";
         // A log that is there already is appended to: only what this run
         // adds is this test's.
         logOffset_ = test::ReadFileBytes(logPath_).size();
-        program_.emplace(start.program, logPath_.parent_path(), simSettings);
+        program_.emplace(start, start.workDir.value_or(workDir_.Path()), simSettings);
         ASSERT_TRUE(program_->Started()) << start.program.string() << ": error " << ::GetLastError();
     }
 
     // Starts the program on the simulated instrument and finds its window.
     void Launch(const std::string& simSettings = "")
     {
-        ASSERT_NO_FATAL_FAILURE(Start(SimulatedProgram(), simSettings));
+        ASSERT_NO_FATAL_FAILURE(Start(SimulatedProgram(), simSettings, kSimulatedLogFolder));
         dialog_ = FindDialog(program_->Id(), L"Vexmoor");
         ASSERT_NE(dialog_, nullptr) << "no window with the caption \"Vexmoor\"";
         // Start-up is over once the greeting (or the failure) is shown.
@@ -166,7 +175,7 @@ TEST_F(VexmoorExe, GreetsWithOnlyStartAndExitEnabledAndExits)
 // with Start disabled.
 TEST_F(VexmoorExe, OnTheSystemsDriverSaysWhenThereIsNone)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(ProgramOnTheSystemsDriver(), ""));
+    ASSERT_NO_FATAL_FAILURE(Start(ProgramOnTheSystemsDriver(), "", kLogFolder));
     std::vector<std::wstring> boxes;
     HWND dialog = nullptr;
     // Each box answered as it comes, until the window shows its status.
@@ -189,8 +198,11 @@ TEST_F(VexmoorExe, OnTheSystemsDriverSaysWhenThereIsNone)
     EXPECT_NE(std::find(boxes.begin(), boxes.end(), L"No Quorvantex Z5"), boxes.end()) << testing::PrintToString(boxes);
     EXPECT_EQ(ControlText(dialog, IDC_DEVICE_STATUS), L"No Quorvantex  !");
     EXPECT_FALSE(ControlEnabled(dialog, IDC_START));
+    // Opened at start-up in its working folder, and left empty.
+    EXPECT_TRUE(std::filesystem::exists(logPath_)) << logPath_.string();
     dialog_ = dialog;
     ExitAndExpectACleanEnd();
+    EXPECT_EQ(LogBytes(), "");
 }
 
 TEST_F(VexmoorExe, ReadsBothSensorsAndRecordsTheSameBytesAsOnLinux)
@@ -305,6 +317,80 @@ TEST_F(VexmoorExe, OpensTheTrendWindowFromTheWindowMenuAndSavesTheReadingsAsCsv)
     ExitAndExpectACleanEnd();
 }
 
+// Installed (VEXMOOR_E2E_START_MENU, VEXMOOR_E2E_INSTALLER): neither the
+// uninstaller nor an installer run over the installation touches it while
+// the program runs, as Windows would not let them remove or replace its
+// file. Run silently, each ends with exit code 2 and changes nothing; the
+// program runs on, and ends cleanly with Exit.
+TEST_F(VexmoorExe, InstalledTheUninstallerAndTheInstallerChangeNothingWhileItRuns)
+{
+    const ProgramStart start = SimulatedProgram();
+    const wchar_t* installer = ::_wgetenv(L"VEXMOOR_E2E_INSTALLER");
+    if (!start.fromShortcut || installer == nullptr) {
+        GTEST_SKIP() << "only for an installed copy: VEXMOOR_E2E_START_MENU and VEXMOOR_E2E_INSTALLER";
+    }
+    ASSERT_NO_FATAL_FAILURE(Launch(FixedReadings()));
+    ASSERT_NO_FATAL_FAILURE(StartAndWaitForBothSensors());
+    ASSERT_TRUE(Press(dialog_, IDC_REC));
+    ASSERT_TRUE(WaitForRecords(1));
+
+    const std::filesystem::path folder = start.program.parent_path();
+    const std::filesystem::path uninstaller = folder / L"Uninstall.exe";
+    const std::vector<std::filesystem::path> installed = {folder / L"Vexmoor.exe", folder / L"simulated" / L"Vexmoor.exe",
+                                                          folder / L"simulated" / L"Ftd2xx.dll", uninstaller};
+    const struct {
+        const char* what;
+        ProgramStart run;
+    } runs[] = {
+        // In place (_?=), so that its exit code is its own and not that of
+        // a copy of itself in a temporary folder.
+        {"the uninstaller", {uninstaller, std::nullopt, false, L"/S _?=" + folder.wstring(), false}},
+        {"the installer", {installer, std::nullopt, false, L"/S", false}},
+    };
+    for (const auto& run : runs) {
+        RunningProgram setup(run.run, workDir_.Path(), "");
+        ASSERT_TRUE(setup.Started()) << run.what;
+        EXPECT_EQ(setup.WaitForExit(), std::optional<DWORD>(2)) << run.what << " did not refuse";
+        for (const auto& file : installed) {
+            EXPECT_TRUE(std::filesystem::exists(file)) << run.what << " removed " << file.string();
+        }
+        EXPECT_FALSE(Gone(dialog_)) << "the program did not run on after " << run.what;
+    }
+    const std::size_t before = LogLines().size();
+    EXPECT_TRUE(WaitUntil([&] { return LogLines().size() > before; })) << "the recording did not go on";
+    ExitAndExpectACleanEnd();
+    EXPECT_EQ(LogLines().back(), kEndMarker);
+}
+
+// Installed: when the folder for the log cannot be made (here a file is in
+// its way; Controlled folder access does the same), the Start menu's
+// launcher says so in a box and starts nothing.
+TEST_F(VexmoorExe, InstalledTheLauncherSaysWhenItCannotMakeTheFolderForTheLog)
+{
+    const ProgramStart start = SimulatedProgram();
+    if (!start.throughLauncher) {
+        GTEST_SKIP() << "only for an installed copy started through its launcher (VEXMOOR_E2E_START_MENU)";
+    }
+    const std::filesystem::path blocker = UserDocuments() / L"VexmoorBlocked";
+    ASSERT_FALSE(std::filesystem::exists(blocker)) << blocker.string();
+    std::ofstream(blocker) << "not a folder";
+    ASSERT_TRUE(std::filesystem::is_regular_file(blocker));
+    ProgramStart blocked = start;
+    blocked.arguments = L"simulated\\Vexmoor.exe VexmoorBlocked\\Simulated";
+    blocked.throughLauncher = false;
+    RunningProgram launcher(blocked, start.workDir.value_or(workDir_.Path()), "");
+    ASSERT_TRUE(launcher.Started());
+    const std::optional<MessageBoxSeen> box = WaitForMessageBox(launcher.Id(), nullptr);
+    ASSERT_TRUE(box.has_value()) << "no box";
+    EXPECT_EQ(box->caption, L"Vexmoor");
+    EXPECT_TRUE(box->text.starts_with(L"Vexmoor cannot make the folder for its log:\n" + blocker.wstring() + L"\n\n"))
+        << testing::PrintToString(box->text);
+    AnswerBox(*box);
+    EXPECT_EQ(launcher.WaitForExit(), std::optional<DWORD>(1));
+    EXPECT_TRUE(ProcessDialogs(launcher.Id()).empty());
+    std::filesystem::remove(blocker);
+}
+
 // An instrument that stops answering mid-recording: a box, then Start and
 // Stop disabled; Exit still closes the recording.
 struct InstrumentFault {
@@ -388,6 +474,70 @@ TEST_F(VexmoorExe, EscapeDuringARecordingClosesTheWindowAndKeepsEveryRecord)
         EXPECT_EQ(log[i].substr(9), kRecordAfterTime) << "line " << i;
     }
 }
+
+// A button that disables itself when clicked had the focus; the focus goes
+// on to the next tab stop, so the real keyboard still works: Escape ends
+// the program (without Exit's end marker), Tab moves on, Enter presses the
+// button it reaches.
+struct ClickThenKeys {
+    const char* name;
+    std::vector<int> clicks;
+    std::vector<WORD> keys;
+    // The control with the focus when each key is pressed.
+    std::vector<int> focusBeforeEachKey;
+    int endMarkers;
+};
+
+void PrintTo(const ClickThenKeys& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class KeysAfterAClick : public VexmoorExe, public testing::WithParamInterface<ClickThenKeys> {};
+
+TEST_P(KeysAfterAClick, StillReachTheDialog)
+{
+    const ClickThenKeys& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    for (const int id : row.clicks) {
+        ASSERT_TRUE(ClickWithMouse(dialog_, id)) << "button " << id;
+        // Each of these buttons disables itself.
+        ASSERT_TRUE(WaitUntil([&] { return !ControlEnabled(dialog_, id); })) << "the click on " << id << " did nothing";
+    }
+    for (std::size_t i = 0; i < row.keys.size(); ++i) {
+        const int expected = row.focusBeforeEachKey[i];
+        ASSERT_TRUE(WaitUntil([&] { return FocusedControl(dialog_) == expected; }))
+            << "before key " << i << ": the focus is on " << FocusedControl(dialog_) << ", expected " << expected;
+        PressOnKeyboard(row.keys[i]);
+    }
+    const std::optional<DWORD> status = program_->WaitForExit();
+    ASSERT_TRUE(status.has_value()) << "the last key did not end the program";
+    EXPECT_EQ(*status, 0u);
+
+    const std::string log = LogBytes();
+    int markers = 0;
+    for (std::size_t at = log.find(kEndMarker); at != std::string::npos; at = log.find(kEndMarker, at + 1)) {
+        ++markers;
+    }
+    EXPECT_EQ(markers, row.endMarkers) << testing::PrintToString(log);
+    const bool recorded = std::find(row.clicks.begin(), row.clicks.end(), IDC_REC) != row.clicks.end();
+    EXPECT_EQ(log.starts_with(kHeader), recorded) << testing::PrintToString(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, KeysAfterAClick,
+    testing::Values(
+        ClickThenKeys{"RecThenEscape", {IDC_START, IDC_REC}, {VK_ESCAPE}, {IDC_INTERVAL}, 0},
+        ClickThenKeys{"EndThenEscape", {IDC_START, IDC_REC, IDC_END}, {VK_ESCAPE}, {IDC_INTERVAL}, 1},
+        // Start gives the focus to the first field; five tab stops on is
+        // Stop, which Enter presses and which then gives the focus on.
+        ClickThenKeys{"StartThenTabToStopEnterEscape",
+                      {IDC_START},
+                      {VK_TAB, VK_TAB, VK_TAB, VK_TAB, VK_TAB, VK_RETURN, VK_ESCAPE},
+                      {IDC_T1_CELSIUS, IDC_T1_FAHRENHEIT, IDC_R1, IDC_EXIT, IDC_DEVICE_STATUS, IDC_STOP,
+                       IDC_CH1_ACTIVE},
+                      0}),
+    [](const testing::TestParamInfo<ClickThenKeys>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vexmoor

@@ -357,6 +357,34 @@ TEST_F(Win32Backend, ControlsTextsChecksAndEnabling)
     EXPECT_TRUE(found.Lines().empty()) << found.Joined();
 }
 
+// Real keys through SendInput; the focus as the thread has it.
+test::Keyboard RealKeyboard(Win32DialogHost& host)
+{
+    return test::Keyboard{
+        [](test::Key key) {
+            switch (key) {
+            case test::Key::Tab: wintest::PressKey(VK_TAB); break;
+            case test::Key::Enter: wintest::PressKey(VK_RETURN); break;
+            case test::Key::Escape: wintest::PressKey(VK_ESCAPE); break;
+            }
+        },
+        [&host] {
+            const HWND focus = ::GetFocus();
+            return focus != nullptr && ::IsChild(host.Window(), focus) ? ::GetDlgCtrlID(focus) : platform::kUnaddressed;
+        }};
+}
+
+TEST_F(Win32Backend, FocusLeavesADisabledControl)
+{
+    test::ProbeDialog probe(framework);
+    test::Findings found;
+    RunModal(probe, [&](Win32DialogHost& host) {
+        ::SetForegroundWindow(host.Window());
+        found = test::CheckFocusLeavesADisabledControl(probe, host, RealKeyboard(host));
+    });
+    EXPECT_TRUE(found.Lines().empty()) << found.Joined();
+}
+
 // UpdateWindow paints what is invalid before it returns, not later from the
 // loop.
 TEST_F(Win32Backend, UpdateWindowPaintsAtOnce)
@@ -405,6 +433,81 @@ TEST_F(Win32Backend, PushAndPullThroughTheControls)
     // The failed pull leaves the focus on the field with all its text selected.
     EXPECT_EQ(focus, interval);
     EXPECT_EQ(selectionEnd, 3u);
+}
+
+// The instrument's bytes are not UTF-8: a greeting or resistance with bytes
+// at 0x80 and above shows them in the ANSI code page, as the window's own
+// text does, and a pull gives back the very bytes pushed. The program's own
+// texts are UTF-8 and show as such.
+TEST_F(Win32Backend, InstrumentBytesShowInTheAnsiCodePageAndComeBackUnchanged)
+{
+    const auto ansi = [](const std::string& bytes) {
+        std::wstring wide(bytes.size(), L'\0');
+        wide.resize(static_cast<std::size_t>(::MultiByteToWideChar(
+            CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), static_cast<int>(wide.size()))));
+        return wide;
+    };
+    std::string everyHighByte;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        everyHighByte.push_back(static_cast<char>(byte));
+    }
+    const struct {
+        const char* name;
+        std::string CVexmoorDlg::*member;
+        int id;
+        std::string bytes;
+        std::wstring shown;
+    } cases[] = {
+        {"a greeting with a degree sign", &CVexmoorDlg::m_deviceStatus, IDC_DEVICE_STATUS,
+         "Quorvantex Z5 v1.0\xB0 ", ansi("Quorvantex Z5 v1.0\xB0 ")},
+        {"a greeting of every byte from 0x80", &CVexmoorDlg::m_deviceStatus, IDC_DEVICE_STATUS, everyHighByte,
+         ansi(everyHighByte)},
+        {"a resistance with a byte 0xB5", &CVexmoorDlg::m_r1, IDC_R1, "108.3\xB5" "10 ", ansi("108.3\xB5" "10 ")},
+        {"the program's UTF-8", &CVexmoorDlg::m_r2, IDC_R2, "21,5 \xC2\xB0" "C", L"21,5 \u00B0C"},
+    };
+    MainDialogRig rig(framework);
+    RunModal(rig.dialog, [&](Win32DialogHost& host) {
+        for (const auto& c : cases) {
+            rig.dialog.*c.member = c.bytes;
+            rig.dialog.UpdateData(false);
+            const std::wstring shown = wintest::WindowText(::GetDlgItem(host.Window(), c.id));
+            EXPECT_EQ(shown, c.shown) << c.name;
+            EXPECT_EQ(shown.find(L'\uFFFD'), std::wstring::npos) << c.name;
+            rig.dialog.*c.member = "overwritten";
+            ASSERT_TRUE(rig.dialog.UpdateData(true)) << c.name;
+            EXPECT_EQ(rig.dialog.*c.member, c.bytes) << c.name;
+            // What the user typed over it is read as typed.
+            ::SetWindowTextW(::GetDlgItem(host.Window(), c.id), L"typed \u00B0");
+            ASSERT_TRUE(rig.dialog.UpdateData(true)) << c.name;
+            EXPECT_EQ(rig.dialog.*c.member, "typed \xC2\xB0") << c.name;
+        }
+    });
+}
+
+// A push sets only the texts that changed: a field whose text is unchanged
+// keeps the selection the user made in it.
+TEST_F(Win32Backend, APushLeavesAnUnchangedFieldAsTheUserLeftIt)
+{
+    MainDialogRig rig(framework);
+    const auto selection = [](HWND field) {
+        DWORD start = 0;
+        DWORD end = 0;
+        ::SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        return std::pair{start, end};
+    };
+    std::pair<DWORD, DWORD> unchanged;
+    std::pair<DWORD, DWORD> changed;
+    RunModal(rig.dialog, [&](Win32DialogHost& host) {
+        const HWND status = ::GetDlgItem(host.Window(), IDC_DEVICE_STATUS);
+        ::SendMessageW(status, EM_SETSEL, 3, 9);
+        rig.dialog.UpdateData(false);
+        unchanged = selection(status);
+        rig.dialog.m_deviceStatus += "!";
+        rig.dialog.UpdateData(false);
+        changed = selection(status);
+    });
+    EXPECT_EQ(unchanged, (std::pair<DWORD, DWORD>{3, 9}));
+    EXPECT_EQ(changed, (std::pair<DWORD, DWORD>{0, 0})) << "a new text is shown from its start";
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,14 @@ TEST(Win32Program, CarriesTheManifest)
     EXPECT_NE(manifest.find(">PerMonitorV2"), std::string::npos);
     EXPECT_NE(manifest.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>"),
               std::string::npos);
+    // Run with the starting user's rights, never raised: the element in its
+    // place, the one level, no access to other programs' windows.
+    const std::regex executionLevel(
+        "<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\">\\s*<security>\\s*<requestedPrivileges>\\s*"
+        "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"\\s*/>");
+    EXPECT_TRUE(std::regex_search(manifest, executionLevel)) << manifest;
+    EXPECT_EQ(manifest.find("requireAdministrator"), std::string::npos);
+    EXPECT_EQ(manifest.find("highestAvailable"), std::string::npos);
 }
 
 } // namespace

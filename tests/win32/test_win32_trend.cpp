@@ -20,11 +20,16 @@
 #include "trend/TrendStore.h"
 #include "trend/win32/GdiCanvas.h"
 #include "trend/win32/TrendWindow.h"
+#include "measure/PollRules.h"
 #include "ui/VexmoorDlg.h"
 
 #include <gtest/gtest.h>
 
+#include <cderr.h>
+
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -75,6 +80,15 @@ public:
     Bitmap& operator=(const Bitmap&) = delete;
 
     HDC Context() const { return context_; }
+    std::vector<std::uint32_t> Pixels()
+    {
+        ::GdiFlush();
+        std::vector<std::uint32_t> pixels(bits_, bits_ + width_ * height_);
+        for (std::uint32_t& pixel : pixels) {
+            pixel &= 0x00FFFFFFu;
+        }
+        return pixels;
+    }
     COLORREF At(int x, int y)
     {
         ::GdiFlush();
@@ -146,6 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
                   [](ChartCanvas& c) { c.DrawLine({5, 40}, {60, 40}, ChartPen{kBlack, 1.0, false}); },
                   {{{5, 40}, Ref(kBlack)}, {{60, 40}, Ref(kBlack)}, {{30, 40}, Ref(kBlack)}, {{61, 40}, kWhite},
                    {{4, 40}, kWhite}, {{30, 39}, kWhite}, {{30, 41}, kWhite}}},
+        PixelCase{"a_wide_pen_covers_its_width_across_the_line",
+                  [](ChartCanvas& c) { c.DrawLine({10, 40}, {100, 40}, ChartPen{kBlue, 3.0, false}); },
+                  {{{50, 39}, Ref(kBlue)}, {{50, 40}, Ref(kBlue)}, {{50, 41}, Ref(kBlue)}, {{50, 38}, kWhite},
+                   {{50, 42}, kWhite}}},
         PixelCase{"a_polyline_joins_its_points_in_order",
                   [](ChartCanvas& c) {
                       const ChartPoint points[] = {{10, 10}, {10, 50}, {50, 50}};
@@ -159,6 +177,18 @@ INSTANTIATE_TEST_SUITE_P(
                       c.DrawPolyline(points, ChartPen{kRed, 1.0, false});
                   },
                   {{{10, 10}, kWhite}}},
+        PixelCase{"only_inside_cuts_everything_the_charts_clip_included",
+                  [](ChartCanvas& c) {
+                      auto& canvas = dynamic_cast<GdiCanvas&>(c);
+                      canvas.DrawOnlyInside({0, 0, 60, 80});
+                      canvas.FillRect({0, 0, 120, 20}, kBlue);
+                      canvas.SetClip({40, 0, 80, 80});
+                      canvas.FillRect({0, 30, 120, 20}, kRed);
+                      canvas.ClearClip();
+                      canvas.FillRect({0, 60, 120, 20}, kBlack);
+                  },
+                  {{{59, 5}, Ref(kBlue)}, {{60, 5}, kWhite}, {{39, 40}, kWhite}, {{45, 40}, Ref(kRed)},
+                   {{60, 40}, kWhite}, {{5, 70}, Ref(kBlack)}, {{59, 70}, Ref(kBlack)}, {{60, 70}, kWhite}}},
         PixelCase{"drawing_is_cut_to_the_clip_until_it_is_cleared",
                   [](ChartCanvas& c) {
                       c.SetClip({0, 0, 50, 80});
@@ -436,6 +466,28 @@ HWND FileNameField(HWND dialog)
     return found;
 }
 
+// Once the save-file dialog is up: `path` typed as the file name and Save
+// pressed (`seen` says the dialog came); a dialog that stays is cancelled.
+void TypeIntoSaveDialog(bool& seen, const std::filesystem::path& path)
+{
+    wintest::When(
+        SaveDialog,
+        [&seen, path](HWND dialog) {
+            seen = true;
+            const HWND field = FileNameField(dialog);
+            ASSERT_NE(field, nullptr);
+            ::SetWindowTextW(field, path.wstring().c_str());
+            ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            // Replacing a file asks first; that box is the system's.
+            wintest::WaitFor([] { return SaveDialog() == nullptr; }, 1000);
+        },
+        [] {
+            if (const HWND dialog = SaveDialog()) {
+                ::SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            }
+        });
+}
+
 TEST(Win32TrendWindow, SavesTheCsvThroughTheSystemsSaveDialog)
 {
     TrendRig rig;
@@ -461,22 +513,7 @@ TEST(Win32TrendWindow, SavesTheCsvThroughTheSystemsSaveDialog)
         wintest::Click(::GetDlgItem(host.Window(), res::IDC_STOP));
         expected = CsvText(rig.store);
 
-        wintest::When(
-            SaveDialog,
-            [&](HWND dialog) {
-                dialogSeen = true;
-                const HWND field = FileNameField(dialog);
-                ASSERT_NE(field, nullptr);
-                ::SetWindowTextW(field, target.wstring().c_str());
-                ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                // Replacing asks first; that box is the system's, answered Yes.
-                wintest::WaitFor([] { return SaveDialog() == nullptr; }, 1000);
-            },
-            [] {
-                if (const HWND dialog = SaveDialog()) {
-                    ::SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-                }
-            });
+        TypeIntoSaveDialog(dialogSeen, target);
         // The overwrite question: "Yes".
         const UINT_PTR yes = ::SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
             ::EnumThreadWindows(
@@ -505,6 +542,423 @@ TEST(Win32TrendWindow, SavesTheCsvThroughTheSystemsSaveDialog)
     EXPECT_EQ(Narrow(recorder.boxes.front().text).rfind("The readings could not be saved to ", 0), 0u)
         << Narrow(recorder.boxes.front().text);
     EXPECT_NE(recorder.boxes.front().icon, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Keys, repaints and the save dialog's failures.
+
+// The main dialog's loop, a message box's, a menu's and the rest offer their
+// messages to the thread's filters with their own code: only a dialog's or a
+// message box's key may go to the trend window's controls.
+struct FilterCase {
+    const char* name;
+    int code;
+    WORD key;
+    bool handled;
+    friend void PrintTo(const FilterCase& row, std::ostream* out) { *out << row.name; }
+};
+
+TEST(Win32TrendWindow, KeyboardFilterLeavesKeysToAnOpenMenu)
+{
+    const FilterCase cases[] = {
+        {"dialog_down_picks_the_next_span", MSGF_DIALOGBOX, VK_DOWN, true},
+        {"message_box_down_picks_the_next_span", MSGF_MESSAGEBOX, VK_DOWN, true},
+        {"menu_down", MSGF_MENU, VK_DOWN, false},
+        {"menu_enter", MSGF_MENU, VK_RETURN, false},
+        {"menu_escape", MSGF_MENU, VK_ESCAPE, false},
+        {"menu_tab", MSGF_MENU, VK_TAB, false},
+        {"scroll_bar_down", MSGF_SCROLLBAR, VK_DOWN, false},
+        {"window_switching_tab", MSGF_NEXTWINDOW, VK_TAB, false},
+    };
+    TrendRig rig;
+    struct Seen {
+        BOOL handled = FALSE;
+        TrendSpan span = TrendSpan::LastTenMinutes;
+        HWND focus = nullptr;
+    };
+    std::vector<Seen> seen;
+    HWND spanChoice = nullptr;
+    RunModal(rig.dialog, [&](Win32DialogHost& host) {
+        ::SendMessageW(host.Window(), WM_SYSCOMMAND, TrendCommand(host.Window()), 0);
+        ASSERT_NE(rig.trendWindow.Window(), nullptr);
+        spanChoice = rig.trendWindow.SpanChoice();
+        for (const FilterCase& row : cases) {
+            rig.trendWindow.SetSpan(TrendSpan::LastTenMinutes);
+            ::SetForegroundWindow(rig.trendWindow.Window());
+            ::SetFocus(spanChoice);
+            MSG key{spanChoice, WM_KEYDOWN, row.key, 1, static_cast<DWORD>(::GetMessageTime()), {}};
+            Seen result;
+            result.handled = ::CallMsgFilterW(&key, row.code);
+            wintest::Wait(20);
+            result.span = rig.trendWindow.View()->Span();
+            result.focus = ::GetFocus();
+            seen.push_back(result);
+        }
+    });
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const FilterCase& row = cases[i];
+        EXPECT_EQ(seen[i].handled != FALSE, row.handled) << row.name;
+        if (row.handled) {
+            EXPECT_EQ(seen[i].span, TrendSpan::WholeSession) << row.name;
+        } else {
+            // Nothing reached the trend window's controls.
+            EXPECT_EQ(seen[i].span, TrendSpan::LastTenMinutes) << row.name;
+            EXPECT_EQ(seen[i].focus, spanChoice) << row.name;
+        }
+    }
+}
+
+// The pointer away from both windows, so that no read-out is drawn.
+void PointerAway()
+{
+    ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+}
+
+SIZE ClientSize(HWND window)
+{
+    RECT client{};
+    ::GetClientRect(window, &client);
+    return SIZE{client.right, client.bottom};
+}
+
+// What the chart shows on the screen, read back from its window.
+std::vector<std::uint32_t> Shown(HWND chart)
+{
+    const SIZE size = ClientSize(chart);
+    Bitmap bitmap(size.cx, size.cy);
+    const HDC screen = ::GetDC(chart);
+    ::BitBlt(bitmap.Context(), 0, 0, size.cx, size.cy, screen, 0, 0, SRCCOPY);
+    ::ReleaseDC(chart, screen);
+    return bitmap.Pixels();
+}
+
+// The chart drawn whole and afresh at the window's size, font and DPI.
+std::vector<std::uint32_t> DrawnAfresh(const trend::win32::TrendWindow& window)
+{
+    const SIZE size = ClientSize(window.ChartArea());
+    Bitmap bitmap(size.cx, size.cy);
+    const HGDIOBJ previous = ::SelectObject(bitmap.Context(), window.Font());
+    {
+        GdiCanvas canvas(bitmap.Context());
+        window.View()->Paint(canvas, ChartRect{0.0, 0.0, double(size.cx), double(size.cy)}, std::nullopt,
+                             window.Dpi() / 96.0);
+    }
+    ::SelectObject(bitmap.Context(), previous);
+    return bitmap.Pixels();
+}
+
+// How many pixels of two pictures differ.
+std::size_t Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
+{
+    if (a.size() != b.size()) {
+        return std::max(a.size(), b.size());
+    }
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        count += a[i] != b[i] ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(Win32TrendWindow, RepaintsOnlyWhatChangedAndAllAfterAResize)
+{
+    TrendRig rig;
+    std::vector<LONG> damagedWidths;
+    LONG chartWidth = 0;
+    std::size_t afterTicks = 1;
+    std::size_t afterWholeSession = 1;
+    std::vector<std::size_t> afterResizes;
+    std::uint64_t paintsWhenIdle = 0;
+    std::uint64_t paintsLater = 0;
+    RunModal(rig.dialog, [&](Win32DialogHost& host) {
+        ::SendMessageW(host.Window(), WM_SYSCOMMAND, TrendCommand(host.Window()), 0);
+        const HWND window = rig.trendWindow.Window();
+        ASSERT_NE(window, nullptr);
+        Separate(host.Window(), window);
+        PointerAway();
+        const HWND chart = rig.trendWindow.ChartArea();
+        rig.dialog.OnCommand(res::IDC_START);
+        rig.dialog.KillTimer(kPollTimerId);  // ticks by hand
+        const auto tick = [&] {
+            rig.simClock.Advance(1000);
+            rig.dialog.OnTimer(kPollTimerId);
+        };
+        // A minute of readings: the temperature axis settles.
+        for (int i = 0; i < 60; ++i) {
+            tick();
+        }
+        wintest::Wait(100);
+        chartWidth = ClientSize(chart).cx;
+        for (int i = 0; i < 10; ++i) {
+            tick();
+            RECT damaged{};
+            if (::GetUpdateRect(chart, &damaged, FALSE)) {
+                damagedWidths.push_back(damaged.right - damaged.left);
+            }
+            ::UpdateWindow(chart);
+        }
+        wintest::Wait(50);
+        afterTicks = Differing(Shown(chart), DrawnAfresh(rig.trendWindow));
+
+        rig.trendWindow.SetSpan(TrendSpan::WholeSession);
+        for (int i = 0; i < 15; ++i) {
+            tick();
+            ::UpdateWindow(chart);
+        }
+        wintest::Wait(50);
+        afterWholeSession = Differing(Shown(chart), DrawnAfresh(rig.trendWindow));
+
+        // No more readings; the window made smaller, then larger: each time
+        // all of it is drawn for the new size.
+        rig.dialog.OnCommand(res::IDC_STOP);
+        RECT outer{};
+        ::GetWindowRect(window, &outer);
+        const SIZE sizes[] = {{outer.right - outer.left - 120, outer.bottom - outer.top - 60},
+                              {outer.right - outer.left + 60, outer.bottom - outer.top + 40}};
+        for (const SIZE size : sizes) {
+            ::SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+            ::UpdateWindow(chart);
+            wintest::Wait(50);
+            afterResizes.push_back(Differing(Shown(chart), DrawnAfresh(rig.trendWindow)));
+        }
+        // Nothing new: nothing painted.
+        paintsWhenIdle = rig.trendWindow.Paints();
+        wintest::Wait(200);
+        paintsLater = rig.trendWindow.Paints();
+    });
+    // The axis moves once in ten ticks (all of it is drawn then); otherwise
+    // only a strip at the right end of the lines is.
+    ASSERT_EQ(damagedWidths.size(), 10u);
+    const auto narrow = std::count_if(damagedWidths.begin(), damagedWidths.end(),
+                                      [&](LONG width) { return width < chartWidth / 8; });
+    EXPECT_GE(narrow, 8);
+    EXPECT_EQ(afterTicks, 0u);
+    EXPECT_EQ(afterWholeSession, 0u);
+    EXPECT_EQ(afterResizes, (std::vector<std::size_t>{0, 0}));
+    EXPECT_EQ(paintsLater, paintsWhenIdle);
+}
+
+TEST(Win32TrendWindow, AFileNameLongerThanTheDialogTakesIsReportedNotTakenForCancel)
+{
+    // Room for a short name only (wine's own dialog keeps names to MAX_PATH,
+    // so the program's room is not what a test can exceed there).
+    constexpr std::size_t kCapacity = 40;
+    TrendRig rig;
+    trend::win32::TrendWindow trendWindow(rig.store, kCapacity);
+    rig.framework.AddWindowMenuCommand(res::IDD_VEXMOOR_DIALOG, "Short &names...",
+                                       [&](HWND window) { trendWindow.Show(window); });
+    bool dialogSeen = false;
+    wintest::BoxRecorder recorder;
+    const std::wstring name(kCapacity, L'x');
+    RunModal(rig.dialog, [&](Win32DialogHost& host) {
+        UINT command = 0;
+        for (const MenuItem& item : MenuItems(host.Window())) {
+            command = item.text == "Short &names..." ? item.id : command;
+        }
+        ::SendMessageW(host.Window(), WM_SYSCOMMAND, command, 0);
+        ASSERT_NE(trendWindow.Window(), nullptr);
+        TypeIntoSaveDialog(dialogSeen, rig.workDir.Path() / name);
+        wintest::Click(trendWindow.SaveButton());
+        wintest::WaitFor([&] { return dialogSeen && SaveDialog() == nullptr && !recorder.boxes.empty(); });
+    });
+    EXPECT_TRUE(dialogSeen);
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    const std::string text = Narrow(recorder.boxes.front().text);
+    EXPECT_EQ(text.rfind("The readings were not saved.", 0), 0u) << text;
+    EXPECT_NE(text.find("longer"), std::string::npos) << text;
+    EXPECT_NE(recorder.boxes.front().icon, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The screen's scale. Run at the prefix's DPI (96, and 144 through
+// at_dpi.sh, which sets VEXMOOR_TEST_EXPECTED_DPI), then moved by
+// WM_DPICHANGED to the other of the two.
+
+constexpr double kOneInch = 96.0;
+
+// The message font the window uses, at `dpi`.
+HFONT MessageFontAt(UINT dpi)
+{
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    ::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, dpi);
+    return ::CreateFontIndirectW(&metrics.lfMessageFont);
+}
+
+SIZE TextExtent(HFONT font, const std::string& text)
+{
+    const std::wstring wide = Widen(text);
+    const HDC context = ::CreateCompatibleDC(nullptr);
+    const HGDIOBJ previous = ::SelectObject(context, font);
+    SIZE size{};
+    ::GetTextExtentPoint32W(context, wide.c_str(), static_cast<int>(wide.size()), &size);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(context, &metrics);
+    size.cy = metrics.tmHeight;
+    ::SelectObject(context, previous);
+    ::DeleteDC(context);
+    return size;
+}
+
+// How far a text's width at one size may stray from the 96-DPI width
+// scaled: each character's advance is rounded to whole pixels at each size.
+double WidthTolerance(const std::string& text)
+{
+    return 1.0 + 0.5 * static_cast<double>(Widen(text).size());
+}
+
+// Pixels of `colour` in a run of the picture from `from`, `count` steps of
+// (dx, dy).
+int CountAlong(const std::vector<std::uint32_t>& picture, int width, POINT from, int dx, int dy, int count,
+               ChartColor colour)
+{
+    const std::uint32_t wanted = (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) | colour.blue;
+    const int height = static_cast<int>(picture.size()) / width;
+    int found = 0;
+    for (int i = 0; i < count; ++i) {
+        const int x = from.x + i * dx;
+        const int y = from.y + i * dy;
+        if (x >= 0 && y >= 0 && x < width && y < height) {
+            found += picture[static_cast<std::size_t>(y * width + x)] == wanted ? 1 : 0;
+        }
+    }
+    return found;
+}
+
+// Everything of the open trend window at `dpi`: margins, controls, fonts,
+// the chart's lengths, texts and pens, 1.5 times (at 144) the 96-DPI ones
+// within a pixel or two, and nothing cut off.
+void ExpectAtDpi(const trend::win32::TrendWindow& trend, UINT dpi)
+{
+    const double scale = dpi / kOneInch;
+    SCOPED_TRACE("at " + std::to_string(dpi) + " dpi");
+    EXPECT_EQ(trend.Dpi(), dpi);
+    const HWND window = trend.Window();
+    RECT client{};
+    ::GetClientRect(window, &client);
+
+    // The controls' row and the margins around it.
+    const int margin = static_cast<int>(std::lround(8 * scale));
+    const RECT chart = wintest::RectInParent(trend.ChartArea());
+    const RECT save = wintest::RectInParent(trend.SaveButton());
+    const RECT choice = wintest::RectInParent(trend.SpanChoice());
+    EXPECT_NEAR(save.right, client.right - margin, 1);
+    EXPECT_NEAR(save.bottom, client.bottom - margin, 1);
+    EXPECT_NEAR(chart.bottom, save.top - margin, 1);
+    EXPECT_EQ(chart.right, client.right);
+    for (const HWND control : {trend.SpanChoice(), trend.SaveButton()}) {
+        const RECT rect = wintest::RectInParent(control);
+        EXPECT_GE(rect.left, margin - 1);
+        EXPECT_LE(rect.right, client.right);
+        EXPECT_GE(rect.top, chart.bottom);
+        EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)), trend.Font());
+    }
+    EXPECT_LE(choice.right, save.left);
+
+    // The font: 1.5 times the 96-DPI one, and the controls' texts fit.
+    const HFONT base = MessageFontAt(96);
+    const SIZE text = TextExtent(trend.Font(), "Save as CSV...");
+    const SIZE baseText = TextExtent(base, "Save as CSV...");
+    EXPECT_NEAR(text.cy, baseText.cy * scale, 2);
+    EXPECT_NEAR(text.cx, baseText.cx * scale, WidthTolerance("Save as CSV..."));
+    EXPECT_GE(save.right - save.left, text.cx);
+    EXPECT_GE(save.bottom - save.top, text.cy);
+    EXPECT_GE(choice.right - choice.left, TextExtent(trend.Font(), std::string(trend_text::kLastTenMinutes)).cx);
+
+    // The chart, as last painted: its lengths at the scale, its texts in the
+    // window's font, every label inside the chart.
+    ASSERT_TRUE(trend.LastLayout().has_value());
+    const ChartLayout& layout = *trend.LastLayout();
+    EXPECT_DOUBLE_EQ(layout.scale, scale);
+    EXPECT_NEAR(layout.valueTitle.topLeft.x, 8 * scale, 1);
+    EXPECT_NEAR(layout.valueTitle.topLeft.y, 8 * scale, 1);
+    std::vector<ChartLabel> labels = layout.timeLabels;
+    labels.insert(labels.end(), layout.valueLabels.begin(), layout.valueLabels.end());
+    labels.insert(labels.end(), layout.legendLabels.begin(), layout.legendLabels.end());
+    labels.push_back(layout.valueTitle);
+    labels.push_back(layout.timeTitle);
+    double lowest = 0.0;
+    for (const ChartLabel& label : labels) {
+        const SIZE size = TextExtent(trend.Font(), label.text);
+        const SIZE baseSize = TextExtent(base, label.text);
+        EXPECT_NEAR(size.cy, baseSize.cy * scale, 2) << label.text;
+        EXPECT_NEAR(size.cx, baseSize.cx * scale, WidthTolerance(label.text)) << label.text;
+        EXPECT_GE(label.topLeft.x, 0.0) << label.text;
+        EXPECT_GE(label.topLeft.y, 0.0) << label.text;
+        EXPECT_LE(label.topLeft.x + size.cx, layout.bounds.Right()) << label.text;
+        EXPECT_LE(label.topLeft.y + size.cy, layout.bounds.Bottom()) << label.text;
+        lowest = std::max(lowest, label.topLeft.y + size.cy);
+    }
+    // The legend ends a margin above the chart's bottom.
+    EXPECT_NEAR(layout.bounds.Bottom() - lowest, 8 * scale, 1);
+    ::DeleteObject(base);
+
+    // The pens, on the screen: the temperature axis between two grid lines,
+    // the first sensor's key across the legend.
+    const SIZE size = ClientSize(trend.ChartArea());
+    const std::vector<std::uint32_t> shown = Shown(trend.ChartArea());
+    ASSERT_GE(layout.valueTicks.size(), 2u);
+    const int between = static_cast<int>((layout.valueTicks[0].position + layout.valueTicks[1].position) / 2);
+    const int axisLeft = static_cast<int>(layout.plot.left) - 6;
+    EXPECT_EQ(CountAlong(shown, size.cx, {axisLeft, between}, 1, 0, 12, chart_style::kAxisPen.color),
+              std::max(1L, std::lround(chart_style::kAxisPen.width * scale)));
+    const ChartPoint keyMiddle{(layout.legendKeyFrom[0].x + layout.legendKeyTo[0].x) / 2, layout.legendKeyFrom[0].y};
+    EXPECT_EQ(CountAlong(shown, size.cx, {static_cast<int>(keyMiddle.x), static_cast<int>(keyMiddle.y) - 6}, 0, 1, 12,
+                         chart_style::kSensorPens[0].color),
+              std::lround(chart_style::kSensorPens[0].width * scale));
+}
+
+TEST(Win32TrendDpi, SizesMarginsPensAndTextFollowTheWindowsDpi)
+{
+    TrendRig rig;
+    UINT dpi = 0;
+    UINT movedTo = 0;
+    RECT suggested{};
+    RECT taken{};
+    RECT client{};
+    RunModal(rig.dialog, [&](Win32DialogHost& host) {
+        ::SendMessageW(host.Window(), WM_SYSCOMMAND, TrendCommand(host.Window()), 0);
+        const HWND window = rig.trendWindow.Window();
+        ASSERT_NE(window, nullptr);
+        // The trend window alone at the top left, the main dialog out of its way.
+        ::SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        ::SetWindowPos(host.Window(), nullptr, ::GetSystemMetrics(SM_CXSCREEN) - 40,
+                       ::GetSystemMetrics(SM_CYSCREEN) - 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        PointerAway();
+        ::SetForegroundWindow(window);
+        ::UpdateWindow(rig.trendWindow.ChartArea());
+        ASSERT_TRUE(wintest::WaitFor([&] { return rig.trendWindow.LastLayout().has_value(); }));
+        wintest::Wait(50);
+        dpi = ::GetDpiForWindow(window);
+        ::GetClientRect(window, &client);
+        ExpectAtDpi(rig.trendWindow, dpi);
+
+        // Moved to a monitor of the other scale: the system's rectangle, the
+        // font and the layout for it.
+        movedTo = dpi == 96 ? 144 : 96;
+        RECT outer{0, 0, static_cast<LONG>(std::lround(760 * movedTo / kOneInch)),
+                   static_cast<LONG>(std::lround(440 * movedTo / kOneInch))};
+        ::AdjustWindowRectExForDpi(&outer, static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
+                                   static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_EXSTYLE)), movedTo);
+        suggested = RECT{10, 20, 10 + outer.right - outer.left, 20 + outer.bottom - outer.top};
+        const std::uint64_t paints = rig.trendWindow.Paints();
+        ::SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(movedTo, movedTo), reinterpret_cast<LPARAM>(&suggested));
+        ::UpdateWindow(rig.trendWindow.ChartArea());
+        ASSERT_TRUE(wintest::WaitFor([&] { return rig.trendWindow.Paints() > paints; }));
+        wintest::Wait(50);
+        ::GetWindowRect(window, &taken);
+        ExpectAtDpi(rig.trendWindow, movedTo);
+    });
+    // Where the test runs at a DPI of its choosing, the prefix really is at it.
+    if (const char* expected = std::getenv("VEXMOOR_TEST_EXPECTED_DPI")) {
+        EXPECT_EQ(dpi, static_cast<UINT>(std::atoi(expected)));
+    }
+    // The client area: 760 × 440 at 96 dots per inch, grown with the DPI.
+    EXPECT_NEAR(client.right, 760 * dpi / kOneInch, 2);
+    EXPECT_NEAR(client.bottom, 440 * dpi / kOneInch, 2);
+    EXPECT_TRUE(::EqualRect(&taken, &suggested))
+        << taken.left << "," << taken.top << "," << taken.right << "," << taken.bottom;
 }
 
 } // namespace

@@ -153,6 +153,12 @@ int main(int argc, char* argv[])
         // "&Trend..." from the window menu: the first of the program's commands.
         ::SendMessageW(main, WM_SYSCOMMAND, platform::win32::Win32DialogHost::kFirstProgramCommand, 0);
         Pump(300);
+        // At the top left, whole on the screen whatever its scale, with the
+        // pointer away from it (no read-out).
+        ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+        if (trendWindow.Window() != nullptr) {
+            ::SetWindowPos(trendWindow.Window(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        }
         saved = saved && trendWindow.Window() != nullptr && SaveWindow(trendWindow.Window(), trendFile);
         dialog.OnCommand(res::IDC_EXIT);
     };

@@ -179,25 +179,32 @@ QWidget* QtDialogHost::Item(int id) const
 std::string QtDialogHost::GetItemText(int id) const
 {
     QWidget* const widget = Item(id);
+    QString text;
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        return ToStdString(edit->text());
+        text = edit->text();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        text = button->text();
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        text = label->text();
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        text = group->title();
+    } else {
+        return {};
     }
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-        return ToStdString(button->text());
+    if (const auto given = givenTexts_.find(id); given != givenTexts_.end() && given->second.shown == text) {
+        return given->second.bytes;
     }
-    if (auto* label = qobject_cast<QLabel*>(widget)) {
-        return ToStdString(label->text());
-    }
-    if (auto* group = qobject_cast<QGroupBox*>(widget)) {
-        return ToStdString(group->title());
-    }
-    return {};
+    return ToStdString(text);
 }
 
 void QtDialogHost::SetItemText(int id, std::string_view text)
 {
     QWidget* const widget = Item(id);
-    const QString value = ToQString(text);
+    if (widget == nullptr) {
+        return;
+    }
+    const QString value = ToControlText(text);
+    givenTexts_.insert_or_assign(id, GivenText{std::string(text), value});
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(value);
         // A new text is shown from its start.
@@ -252,6 +259,9 @@ void QtDialogHost::FocusAndSelectAll(int id)
 
 void QtDialogHost::EnableItem(int id, bool enable)
 {
+    // Qt itself moves the focus off a widget it disables, to the next one in
+    // the tab chain (or to the window when there is none), so Enter, Escape
+    // and Tab keep working; the host contract checks it.
     if (QWidget* widget = Item(id)) {
         widget->setEnabled(enable);
     }

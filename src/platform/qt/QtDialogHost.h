@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -134,6 +135,14 @@ private:
     QPushButton* defaultButton_ = nullptr;
     QIcon icon_;
     std::map<std::uintptr_t, int> timers_;  // our identifier -> Qt's
+    // The text each control was last given, as the dialog's bytes and as the
+    // control shows them, so that a pull gives back the same bytes while the
+    // control still shows that text.
+    struct GivenText {
+        std::string bytes;
+        QString shown;
+    };
+    std::map<int, GivenText> givenTexts_;
     QPainter* painter_ = nullptr;           // set while the window paints
     bool running_ = false;
     bool ended_ = false;

@@ -18,6 +18,23 @@ std::wstring Widen(std::string_view utf8)
     return wide;
 }
 
+std::wstring WidenProgramOrAnsi(std::string_view bytes)
+{
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        return {};
+    }
+    const int length = static_cast<int>(bytes.size());
+    UINT codePage = CP_UTF8;
+    int needed = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
+    if (needed == 0) {
+        codePage = CP_ACP;
+        needed = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
+    }
+    std::wstring wide(static_cast<std::size_t>(needed), L'\0');
+    ::MultiByteToWideChar(codePage, 0, bytes.data(), length, wide.data(), needed);
+    return wide;
+}
+
 std::string Narrow(std::wstring_view utf16)
 {
     if (utf16.empty() || utf16.size() > static_cast<std::size_t>(INT_MAX)) {

@@ -10,4 +10,9 @@ namespace vexmoor::platform::win32 {
 std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view utf16);
 
+// A control's text from the dialog's bytes: UTF-8, as the program's own texts
+// are; bytes that are not UTF-8 (the instrument's greeting or resistance,
+// say) read in the ANSI code page, as the window's own text would show them.
+std::wstring WidenProgramOrAnsi(std::string_view bytes);
+
 } // namespace vexmoor::platform::win32

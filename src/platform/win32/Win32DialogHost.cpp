@@ -25,20 +25,6 @@ INT_PTR CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     return host->OnMessage(message, wParam, lParam);
 }
 
-// An icon resource at a size, shared: the system keeps it for the process.
-HICON LoadIconAt(HINSTANCE instance, IconHandle id, int side)
-{
-    if (id == 0) {
-        return nullptr;
-    }
-    return static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_ICON, side, side, LR_SHARED));
-}
-
-HICON StandardIcon(HINSTANCE instance, IconHandle id)
-{
-    return LoadIconAt(instance, id, ::GetSystemMetrics(SM_CXICON));
-}
-
 } // namespace
 
 struct Win32DialogHost::PaintState {
@@ -54,7 +40,32 @@ Win32DialogHost::Win32DialogHost(const DialogTemplate& dialogTemplate, CDialog& 
 {
 }
 
-Win32DialogHost::~Win32DialogHost() = default;
+Win32DialogHost::~Win32DialogHost()
+{
+    for (const auto& [key, icon] : icons_) {
+        if (icon != nullptr) {
+            ::DestroyIcon(icon);
+        }
+    }
+}
+
+HICON Win32DialogHost::IconAt(IconHandle id, int side)
+{
+    if (id == 0) {
+        return nullptr;
+    }
+    const auto [entry, inserted] = icons_.try_emplace({id, side}, nullptr);
+    if (inserted) {
+        entry->second =
+            static_cast<HICON>(::LoadImageW(instance_, MAKEINTRESOURCEW(id), IMAGE_ICON, side, side, 0));
+    }
+    return entry->second;
+}
+
+HICON Win32DialogHost::StandardIcon(IconHandle id)
+{
+    return IconAt(id, ::GetSystemMetrics(SM_CXICON));
+}
 
 int Win32DialogHost::RunModal()
 {
@@ -117,7 +128,7 @@ std::intptr_t Win32DialogHost::OnMessage(unsigned message, std::uintptr_t wParam
     }
     case WM_PAINT: return Paint();
     case WM_QUERYDRAGICON:
-        return reinterpret_cast<std::intptr_t>(StandardIcon(instance_, dialog_.OnQueryDragIcon()));
+        return reinterpret_cast<std::intptr_t>(StandardIcon(dialog_.OnQueryDragIcon()));
     default: return FALSE;
     }
 }
@@ -155,7 +166,7 @@ void Win32DialogHost::DrawIcon(IconHandle icon, int x, int y)
 {
     BeginIconPaint();
     if (paint_ != nullptr && paint_->context != nullptr) {
-        ::DrawIcon(paint_->context, x, y, StandardIcon(instance_, icon));
+        ::DrawIcon(paint_->context, x, y, StandardIcon(icon));
     }
 }
 
@@ -187,12 +198,21 @@ std::string Win32DialogHost::GetItemText(int id) const
     std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(item)) + 1, L'\0');
     const UINT length = ::GetDlgItemTextW(window_, id, text.data(), static_cast<int>(text.size()));
     text.resize(length);
+    if (const auto given = givenTexts_.find(id); given != givenTexts_.end() && given->second.shown == text) {
+        return given->second.bytes;
+    }
     return Narrow(text);
 }
 
 void Win32DialogHost::SetItemText(int id, std::string_view text)
 {
-    ::SetDlgItemTextW(window_, id, Widen(text).c_str());
+    const HWND item = ::GetDlgItem(window_, id);
+    if (item == nullptr) {
+        return;
+    }
+    GivenText given{std::string(text), WidenProgramOrAnsi(text)};
+    ::SetWindowTextW(item, given.shown.c_str());
+    givenTexts_.insert_or_assign(id, std::move(given));
 }
 
 int Win32DialogHost::GetCheck(int id) const
@@ -219,8 +239,22 @@ void Win32DialogHost::FocusAndSelectAll(int id)
 
 void Win32DialogHost::EnableItem(int id, bool enable)
 {
-    if (const HWND item = ::GetDlgItem(window_, id)) {
-        ::EnableWindow(item, enable ? TRUE : FALSE);
+    const HWND item = ::GetDlgItem(window_, id);
+    if (item == nullptr) {
+        return;
+    }
+    // A disabled window loses the focus to nothing, and then Enter, Escape
+    // and Tab reach no dialog: so the focus goes first to the next tab stop,
+    // through the dialog manager (which also moves the default button), and
+    // to the dialog itself when no other control can take it.
+    const HWND focus = ::GetFocus();
+    const bool losesFocus = !enable && focus != nullptr && (focus == item || ::IsChild(item, focus) != FALSE);
+    if (losesFocus) {
+        ::SendMessageW(window_, WM_NEXTDLGCTL, 0, FALSE);
+    }
+    ::EnableWindow(item, enable ? TRUE : FALSE);
+    if (losesFocus && ::GetFocus() == nullptr) {
+        ::SetFocus(window_);
     }
 }
 
@@ -279,7 +313,7 @@ void Win32DialogHost::SetIcon(IconHandle icon, bool big)
     }
     const int side = ::GetSystemMetrics(big ? SM_CXICON : SM_CXSMICON);
     ::SendMessageW(window_, WM_SETICON, big ? ICON_BIG : ICON_SMALL,
-                   reinterpret_cast<LPARAM>(LoadIconAt(instance_, icon, side)));
+                   reinterpret_cast<LPARAM>(IconAt(icon, side)));
 }
 
 bool Win32DialogHost::IsIconic() const

@@ -10,12 +10,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 struct HWND__;
 struct HINSTANCE__;
+struct HICON__;
 
 namespace vexmoor::platform::win32 {
 
@@ -85,6 +87,9 @@ public:
 private:
     void Centre();
     void InsertWindowMenuCommands();
+    // Icon `id` at `side` pixels, loaded once and kept until the host goes.
+    HICON__* IconAt(IconHandle id, int side);
+    HICON__* StandardIcon(IconHandle id);
     void BeginIconPaint();
     std::intptr_t Paint();
 
@@ -101,6 +106,18 @@ private:
     std::vector<WindowMenuCommand> windowMenuCommands_;
     bool ended_ = false;
     int endCode_ = 0;
+
+    // The text each control was last given, as the dialog's bytes and as the
+    // control shows them, so that a pull gives back the same bytes while
+    // the control still shows that text.
+    struct GivenText {
+        std::string bytes;
+        std::wstring shown;
+    };
+    std::map<int, GivenText> givenTexts_;
+    // Icons by (identifier, side), owned: a shared icon is one per resource
+    // for the process, whatever size it was first loaded at.
+    std::map<std::pair<IconHandle, int>, HICON__*> icons_;
 
     // While WM_PAINT is handled: the paint context once begun, and whether the
     // dialog asked for the default painting.

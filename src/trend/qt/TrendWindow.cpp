@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace vexmoor::trend::qt {
 
@@ -80,18 +81,11 @@ void TrendChartWidget::paintEvent(QPaintEvent* event)
     // Everything drawn again, inside the part asked for only.
     canvas.DrawOnlyInside(event->rect());
     const ChartRect bounds{0.0, 0.0, static_cast<double>(width()), static_cast<double>(height())};
-    layout_ = view_.Layout(canvas, bounds);
-    DrawChart(canvas, *layout_, view_.Traces());
+    TrendView::Painting painting = view_.Paint(canvas, bounds, pointer_);
+    layout_ = std::move(painting.layout);
+    readout_ = std::move(painting.readout);
     if (!pending) {
         view_.MarkDrawn();
-    }
-
-    readout_.reset();
-    if (pointer_) {
-        readout_ = view_.ReadoutAt(*layout_, *pointer_);
-        if (readout_) {
-            DrawReadout(canvas, *layout_, *readout_);
-        }
     }
 }
 

@@ -114,16 +114,40 @@ void GdiCanvas::DrawText(ChartPoint topLeft, std::string_view text, ChartColor c
     ::TextOutW(context_, Pixel(topLeft.x), Pixel(topLeft.y), wide.c_str(), static_cast<int>(wide.size()));
 }
 
-void GdiCanvas::SetClip(const ChartRect& rect)
+void GdiCanvas::SelectClip(const std::optional<ChartRect>& rect)
 {
-    const HRGN region = ::CreateRectRgn(Pixel(rect.left), Pixel(rect.top), Pixel(rect.Right()), Pixel(rect.Bottom()));
+    if (!rect) {
+        ::SelectClipRgn(context_, nullptr);
+        return;
+    }
+    const HRGN region =
+        ::CreateRectRgn(Pixel(rect->left), Pixel(rect->top), Pixel(rect->Right()), Pixel(rect->Bottom()));
     ::SelectClipRgn(context_, region);
     ::DeleteObject(region);
 }
 
+void GdiCanvas::SetClip(const ChartRect& rect)
+{
+    if (!inside_) {
+        SelectClip(rect);
+        return;
+    }
+    const double left = std::max(rect.left, inside_->left);
+    const double top = std::max(rect.top, inside_->top);
+    const double right = std::min(rect.Right(), inside_->Right());
+    const double bottom = std::min(rect.Bottom(), inside_->Bottom());
+    SelectClip(ChartRect{left, top, std::max(right - left, 0.0), std::max(bottom - top, 0.0)});
+}
+
 void GdiCanvas::ClearClip()
 {
-    ::SelectClipRgn(context_, nullptr);
+    SelectClip(inside_);
+}
+
+void GdiCanvas::DrawOnlyInside(const ChartRect& rect)
+{
+    inside_ = rect;
+    SelectClip(inside_);
 }
 
 } // namespace vexmoor::trend::win32

@@ -5,6 +5,7 @@
 
 #include "trend/ChartCanvas.h"
 
+#include <optional>
 #include <span>
 
 struct HDC__;
@@ -28,9 +29,16 @@ public:
     void SetClip(const ChartRect& rect) override;
     void ClearClip() override;
 
+    // Only `rect` will be shown: everything drawn from now on is cut to it,
+    // the chart's own clip included.
+    void DrawOnlyInside(const ChartRect& rect);
+
 private:
+    void SelectClip(const std::optional<ChartRect>& rect);
+
     HDC__* context_;
     int savedState_;
+    std::optional<ChartRect> inside_;
 };
 
 } // namespace vexmoor::trend::win32

@@ -6,12 +6,14 @@
 // are shown over the plot. The chart and what it shows are the toolkit-free
 // TrendView, drawn through GdiCanvas; this window adds only the controls,
 // the painting and the events. A top-level window owned by the main
-// dialog's window, one at a time.
+// dialog's window, one at a time. Its sizes, font and chart follow the DPI
+// of the monitor it is on, and move with it to another.
 
 #include "trend/TrendChart.h"
 #include "trend/TrendStore.h"
 #include "trend/TrendView.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,6 +22,7 @@
 struct HWND__;
 struct HFONT__;
 struct HHOOK__;
+struct tagRECT;
 
 namespace vexmoor::trend::win32 {
 
@@ -27,8 +30,13 @@ using WindowHandle = HWND__*;
 
 class TrendWindow {
 public:
-    // `store` must outlive the window.
-    explicit TrendWindow(TrendStore& store);
+    // The characters the save-file dialog may hand back, the terminating
+    // null included: room for the longest path Windows knows.
+    static constexpr std::size_t kFileNameCapacity = 32768;
+
+    // `store` must outlive the window. `fileNameCapacity`: the room for the
+    // name "Save as CSV..." asks for.
+    explicit TrendWindow(TrendStore& store, std::size_t fileNameCapacity = kFileNameCapacity);
     ~TrendWindow();
     TrendWindow(const TrendWindow&) = delete;
     TrendWindow& operator=(const TrendWindow&) = delete;
@@ -44,6 +52,9 @@ public:
 
     // Inspection, for tests and screenshots; null / nothing while closed.
     WindowHandle Window() const { return window_; }
+    // The window's dots per inch, which its sizes, pens and font follow.
+    unsigned Dpi() const { return dpi_; }
+    HFONT__* Font() const { return font_; }
     WindowHandle ChartArea() const { return chart_; }
     WindowHandle SpanChoice() const { return spanChoice_; }
     WindowHandle SaveButton() const { return saveButton_; }
@@ -60,17 +71,27 @@ public:
 
 private:
     void Create(WindowHandle owner);
+    // The font, the sizes and the chart at `dpi`.
+    void UseDpi(unsigned dpi);
+    // `length` (in pixels at 96 dots per inch) at the window's DPI.
+    int Scaled(int length) const;
     void Layout();
+    // Asks for the repaint of what the view says changed.
+    void Refresh();
+    // The part of the chart to draw again for what changed; empty for nothing.
+    tagRECT DamagedRect() const;
     void PaintChart();
     void AskAndSave();
 
     TrendStore& store_;
+    std::size_t fileNameCapacity_;
     std::unique_ptr<TrendView> view_;
     WindowHandle window_ = nullptr;
     WindowHandle chart_ = nullptr;
     WindowHandle spanLabel_ = nullptr;
     WindowHandle spanChoice_ = nullptr;
     WindowHandle saveButton_ = nullptr;
+    unsigned dpi_ = 96;
     HFONT__* font_ = nullptr;
     // The keyboard interface of its controls (Tab, the underlined letters)
     // inside the main dialog's modal loop, which knows only its own dialog.
