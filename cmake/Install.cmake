@@ -21,6 +21,11 @@
 #   share/vexmoor/udev/61-vexmoor-vendor-driver.rules
 #                                       optional, for FTDI's library: keeps the
 #                                       instrument free of ftdi_sio
+#   lib/systemd/system/vexmoor-record@.service
+#                                       the recorder as a service, one
+#                                       instance per instrument (not enabled)
+#   share/vexmoor/prometheus/           alerting rules for Prometheus and
+#                                       their promtool tests
 #   share/doc/vexmoor/                  README and the simulator's README;
 #                                       copyright (the licence, in Debian's
 #                                       machine-readable form) and
@@ -83,6 +88,9 @@ install(FILES ${packaging}/vexmoor.desktop ${packaging}/vexmoor-demo.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${packaging}/60-vexmoor.rules DESTINATION ${VEXMOOR_UDEV_RULES_DIR})
 install(FILES ${packaging}/udev/61-vexmoor-vendor-driver.rules DESTINATION ${CMAKE_INSTALL_DATADIR}/vexmoor/udev)
+install(FILES "${packaging}/systemd/vexmoor-record@.service" DESTINATION lib/systemd/system)
+install(FILES ${packaging}/prometheus/vexmoor-alerts.yml ${packaging}/prometheus/vexmoor-alerts.test.yml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/vexmoor/prometheus)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vexmoor)
 install(FILES ${PROJECT_SOURCE_DIR}/sim/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vexmoor
   RENAME simulator.md)

@@ -62,6 +62,18 @@ std::string GreetingText(std::span<const std::uint8_t, kGreetingAreaLength> area
     return std::string(text.begin(), end);
 }
 
+std::string_view OutcomeWord(ReplyOutcome outcome)
+{
+    switch (outcome) {
+    case ReplyOutcome::Valid: return "Valid";
+    case ReplyOutcome::NoSensor: return "NoSensor";
+    case ReplyOutcome::Overflow: return "Overflow";
+    case ReplyOutcome::OtherStatus: return "OtherStatus";
+    case ReplyOutcome::BadFrame: return "BadFrame";
+    }
+    return "OtherStatus";
+}
+
 ReplyOutcome StatusOutcome(std::uint8_t status, std::uint8_t channel)
 {
     const bool first = channel == 1;

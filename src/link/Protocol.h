@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace vexmoor {
 
@@ -44,6 +45,16 @@ std::string GreetingText(std::span<const std::uint8_t, kGreetingAreaLength> area
                          std::uint32_t askedLength);
 
 enum class ReplyOutcome : std::uint8_t { Valid, NoSensor, Overflow, OtherStatus, BadFrame };
+
+// Every outcome, in the enumeration's order.
+constexpr std::array<ReplyOutcome, 5> kReplyOutcomes{ReplyOutcome::Valid, ReplyOutcome::NoSensor,
+                                                     ReplyOutcome::Overflow, ReplyOutcome::OtherStatus,
+                                                     ReplyOutcome::BadFrame};
+
+// The outcome's name where readings leave the program (the CSV's outcome
+// column, the metrics' outcome label): "Valid", "NoSensor", "Overflow",
+// "OtherStatus", "BadFrame".
+std::string_view OutcomeWord(ReplyOutcome outcome);
 
 // What status byte `status` says on `channel` (1 is channel 1, any other
 // value channel 2): Valid, NoSensor, Overflow or OtherStatus. The byte alone:

@@ -16,9 +16,13 @@ constexpr std::string_view kRecordingText = "Recording...";
 constexpr std::string_view kWriteErrorText = "Write error!";
 
 // The recording status after a line went to the log: `usual`, or the error
-// while lines cannot be written. No box: the tick must not stop for one.
-std::string_view StatusAfterWrite(bool written, std::string_view usual)
+// while lines cannot be written. No box: the tick must not stop for one. A
+// refused line is counted, for whoever watches the run from outside.
+std::string_view StatusAfterWrite(bool written, std::string_view usual, RunState& run)
 {
+    if (!written) {
+        ++run.logWriteErrors;
+    }
     return written ? usual : kWriteErrorText;
 }
 
@@ -39,7 +43,7 @@ void CVexmoorDlg::OpenLog()
 
 void CVexmoorDlg::BeginRecording()
 {
-    m_recordStatus = StatusAfterWrite(m_run.logFile.Write(HeaderLine()), kRecordingText);
+    m_recordStatus = StatusAfterWrite(m_run.logFile.Write(HeaderLine()), kRecordingText, m_run);
     m_recording = 1;
     m_run.logCountdown = m_intervalSec;
 }
@@ -57,7 +61,7 @@ void CVexmoorDlg::AppendRecordIfDue()
         const RecordValues values{m_run.status1, m_run.status2, m_run.t1,
                                   m_run.t2,      m_run.r1,      m_run.r2};
         const bool written = m_run.logFile.Write(RecordLine(values, LocalTimeOfDay(services_.clock.Now())));
-        m_recordStatus = StatusAfterWrite(written, kRecordingText);
+        m_recordStatus = StatusAfterWrite(written, kRecordingText, m_run);
     }
     --m_run.logCountdown;
     if (m_run.logCountdown == 0) {
@@ -70,7 +74,7 @@ void CVexmoorDlg::EndRecording()
     m_recording = 0;
     // A lost end marker stays shown after the recording, until a later line
     // goes through.
-    m_recordStatus = StatusAfterWrite(m_run.logFile.Write(EndMarkerLine()), " ");
+    m_recordStatus = StatusAfterWrite(m_run.logFile.Write(EndMarkerLine()), " ", m_run);
 }
 
 void CVexmoorDlg::CloseLog()

@@ -10,7 +10,7 @@ namespace vexmoor::record {
 enum class ExitCode : int {
     Ended = 0,            // asked to stop (a signal, Ctrl+C, --duration, --replies): end marker written
     Unexpected = 1,       // anything else that went wrong
-    Usage = 2,            // bad command line: nothing was opened or written
+    Usage = 2,            // bad command line, or --metrics cannot listen: nothing was opened or written
     FileNotOpened = 3,    // the log or the CSV file could not be opened; no reading was taken
     NoInstrument = 4,     // no instrument opened, or its greeting was not accepted; --list: none listed
     Silent = 5,           // the instrument stopped answering
@@ -27,7 +27,7 @@ struct ExitCodeRow {
 constexpr ExitCodeRow kExitCodes[] = {
     {ExitCode::Ended, "ended as asked (signal, Ctrl+C, --duration, --replies); end marker written"},
     {ExitCode::Unexpected, "an unexpected error"},
-    {ExitCode::Usage, "bad command line; nothing was opened or written"},
+    {ExitCode::Usage, "bad command line, or --metrics cannot listen there; nothing was opened or written"},
     {ExitCode::FileNotOpened, "the log or the CSV file could not be opened; nothing was measured"},
     {ExitCode::NoInstrument, "no instrument, or its greeting was not accepted; with --list: none\n"
                              "     listed, or the driver library could not be loaded or list them"},

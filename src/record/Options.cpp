@@ -92,6 +92,16 @@ std::string TakeTrace(RecordOptions& options, std::string_view value)
     return {};
 }
 
+std::string TakeMetrics(RecordOptions& options, std::string_view value)
+{
+    metrics::ParsedListenAddress parsed = metrics::ParseListenAddress(value);
+    if (!parsed.address) {
+        return Quoted(value) + ": " + parsed.error;
+    }
+    options.metrics = std::move(parsed.address);
+    return {};
+}
+
 std::string TakeQuiet(RecordOptions& options, std::string_view)
 {
     options.quiet = true;
@@ -146,6 +156,10 @@ constexpr std::array kOptions{
     OptionRow{"--list", "", "list the instruments the driver library sees (index, serial number,\n"
                             "description) and exit; opens none, writes no file",
               &TakeList},
+    OptionRow{"--metrics", "[ADDRESS:]PORT",
+              "serve the readings for Prometheus at http://ADDRESS:PORT/metrics\n"
+              "(ADDRESS: 127.0.0.1 unless given; [::1]:PORT for IPv6)",
+              &TakeMetrics},
     OptionRow{"--trace", "FILE", "Vexmoor's own serial-port driver appends every call to FILE", &TakeTrace},
     OptionRow{"--quiet", "", "no status line on the terminal", &TakeQuiet},
     OptionRow{"--help", "", "show this help and exit", &TakeHelp},
@@ -163,8 +177,8 @@ const OptionRow* FindOption(std::string_view name)
 }
 
 // What --list cannot be used with: the options of a recording.
-constexpr std::array<std::string_view, 8> kRecordingOnly{
-    "--serial-number", "--log", "--no-log", "--interval", "--csv", "--no-csv", "--duration", "--replies",
+constexpr std::array<std::string_view, 9> kRecordingOnly{
+    "--serial-number", "--log", "--no-log", "--interval", "--csv", "--no-csv", "--duration", "--replies", "--metrics",
 };
 
 // The checks that involve more than one option; `given` names the options
@@ -318,7 +332,13 @@ std::string HelpText()
             left += " " + std::string(row.valueName);
         }
         constexpr std::size_t kColumn = 24;
-        left.resize(std::max(left.size() + 1, kColumn), ' ');
+        if (left.size() >= kColumn) {
+            // Too long for its column: the help starts on a line of its own.
+            left += "\n";
+            left.append(kColumn, ' ');
+        } else {
+            left.resize(kColumn, ' ');
+        }
         std::string help(row.help);
         for (std::size_t newline = help.find('\n'); newline != std::string::npos;
              newline = help.find('\n', newline + 1)) {

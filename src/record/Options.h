@@ -4,6 +4,8 @@
 // (name, value, help, how its value is taken); the checks that involve
 // several options come after the table.
 
+#include "metrics/ListenAddress.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -40,6 +42,9 @@ struct RecordOptions {
     // The instrument to open by its serial number; empty: the first one by
     // its description, as the window opens it.
     std::string serialNumber;
+
+    // Where the metrics endpoint listens; none without --metrics.
+    std::optional<metrics::ListenAddress> metrics;
 };
 
 struct UsageError {

@@ -123,6 +123,14 @@ private:
             End(host, ExitCode::NoInstrument);
             return;
         }
+        if (setup_.metrics != nullptr) {
+            // The greeting as the device status shows it, without the blanks
+            // that fill its area.
+            std::string greeting = dialog_.m_deviceStatus;
+            greeting.erase(greeting.find_last_not_of(' ') + 1);
+            // The serial number asked for; empty when opened by description.
+            setup_.metrics->SetInstrument({greeting, options_.serialNumber});
+        }
         // Typed into the field as a user would; Start takes it from there.
         host.SetItemText(res::IDC_INTERVAL, std::to_string(options_.interval));
         boxesAtStart_ = framework_.Boxes().size();
@@ -137,10 +145,12 @@ private:
             linesAtRec_ = dialog_.m_run.logFile.LinesWritten();
         }
         DrawStatus();
+        PublishMetrics();
     }
 
     void AfterMessage(ConsoleDialogHost& host)
     {
+        PublishMetrics();
         if (dialog_.m_run.measuring == 0) {
             End(host, FaultOfRun());
         } else if (repliesReached_ || (setup_.csv != nullptr && setup_.csv->ReaderGone())) {
@@ -173,6 +183,7 @@ private:
             outcome_ = outcome;
         }
         host.Click(res::IDC_EXIT);
+        PublishMetrics();
         if (!host.Ended()) {
             // Exit pulls the controls first and keeps the dialog open when
             // that fails; the recorder's own values never fail it.
@@ -181,9 +192,25 @@ private:
         platform::console::StopCompleted();
     }
 
+    // What a scrape shows from now on: the replies noted so far, whether the
+    // run measures, the log's refused lines.
+    void PublishMetrics()
+    {
+        if (setup_.metrics == nullptr) {
+            return;
+        }
+        setup_.metrics->SetMeasuring(dialog_.m_run.measuring != 0);
+        setup_.metrics->SetLogWriteErrors(dialog_.m_run.logWriteErrors);
+        setup_.metrics->Publish();
+    }
+
     void OnReading(const Reading& reading)
     {
         ++replies_;
+        if (setup_.metrics != nullptr) {
+            // The store's time, so that a scrape and the CSV row show the same.
+            setup_.metrics->Note(reading.channel, reading.outcome, reading.celsius, reading.ohms, reading.time.utcMs);
+        }
         if (setup_.csv != nullptr) {
             const bool written = setup_.csv->Write(CsvRow(reading));
             if (!written && csvWritten_ && !setup_.csv->ReaderGone()) {

@@ -4,8 +4,10 @@
 // interval typed, Start, REC), hands each decoded reply to the CSV rows and
 // the status line, and ends the run through the dialog's Exit (end marker,
 // log closed) when asked to stop, at --duration or --replies, or when a
-// fault has ended the measuring; the way it ended is the exit code.
+// fault has ended the measuring; the way it ended is the exit code. With
+// --metrics it publishes what a scrape shows after every tick.
 
+#include "metrics/MetricsPublisher.h"
 #include "platform/Clock.h"
 #include "platform/LibraryLoader.h"
 #include "record/ExitCode.h"
@@ -38,6 +40,8 @@ struct RecorderSetup {
     // The terminal takes the erase-line sequence; otherwise the status line
     // is padded with blanks over the previous one.
     bool eraseBySequence = true;
+    // Null: no metrics. Fed every reply, published after every tick.
+    metrics::MetricsPublisher* metrics = nullptr;
 };
 
 ExitCode RunRecorder(const RecorderSetup& setup);

@@ -4,6 +4,7 @@
 #include "platform/LibraryLoader.h"
 #include "platform/LibrarySearch.h"
 #include "platform/console/StopRequest.h"
+#include "metrics/MetricsServer.h"
 #include "record/CsvOutputs.h"
 #include "record/ListCommand.h"
 #include "record/Options.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,6 +147,22 @@ int main(int argc, char* argv[])
         return record::ToInt(ExitCode::Unexpected);
     }
 
+    platform::SystemClock clock;
+    // Listening comes before any file is opened or reading taken: an address
+    // that cannot be listened on is a bad command line.
+    std::optional<metrics::MetricsPublisher> publisher;
+    std::unique_ptr<metrics::MetricsServer> server;
+    if (options.metrics) {
+        publisher.emplace(clock);
+        metrics::MetricsServer::Started started = metrics::MetricsServer::Start(*options.metrics, publisher->Published());
+        if (!started.server) {
+            Say("--metrics: cannot listen on " + metrics::ListenAddressText(*options.metrics) + ": " + started.error);
+            std::fputs(record::UsageText().c_str(), stderr);
+            return record::ToInt(ExitCode::Usage);
+        }
+        server = std::move(started.server);
+    }
+
     std::unique_ptr<record::CsvOutput> csv;
     if (!options.noCsv) {
         if (options.csv && *options.csv != "-") {
@@ -160,10 +178,10 @@ int main(int argc, char* argv[])
     }
 
     platform::SystemLibraryLoader loader;
-    platform::SystemClock clock;
     const bool statusLine = !options.quiet && IsTerminal(stderr);
     const record::RecorderSetup setup{
         options, loader, clock, csv.get(), stderr, statusLine, statusLine && TerminalErasesBySequence(),
+        publisher ? &*publisher : nullptr,
     };
     return record::ToInt(record::RunRecorder(setup));
 }

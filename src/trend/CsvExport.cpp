@@ -104,18 +104,6 @@ std::string IsoLocalTime(const platform::WallTime& time)
     return text;
 }
 
-std::string_view OutcomeWord(ReplyOutcome outcome)
-{
-    switch (outcome) {
-    case ReplyOutcome::Valid: return "Valid";
-    case ReplyOutcome::NoSensor: return "NoSensor";
-    case ReplyOutcome::Overflow: return "Overflow";
-    case ReplyOutcome::OtherStatus: return "OtherStatus";
-    case ReplyOutcome::BadFrame: return "BadFrame";
-    }
-    return "OtherStatus";
-}
-
 std::string CsvNumber(double value)
 {
     // Wide enough for the longest shortest fixed form of any double (the

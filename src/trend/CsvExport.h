@@ -22,9 +22,6 @@ std::string CsvField(std::string_view text);
 // and the offset in whole minutes.
 std::string IsoLocalTime(const platform::WallTime& time);
 
-// "Valid", "NoSensor", "Overflow", "OtherStatus", "BadFrame".
-std::string_view OutcomeWord(ReplyOutcome outcome);
-
 // The shortest decimal text that reads back as the same double, with a
 // point and without exponent: "21.5", "-0.125", "110".
 std::string CsvNumber(double value);

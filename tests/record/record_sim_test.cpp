@@ -15,8 +15,11 @@
 
 #include <ostream>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -26,6 +29,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 namespace vexmoor {
@@ -297,11 +301,49 @@ struct BadInputCase {
 
 class BadInput : public testing::TestWithParam<BadInputCase> {};
 
+// A port another program listens on, for as long as it lives.
+class BusyPort {
+public:
+    BusyPort()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 1) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("no loopback port to occupy");
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~BusyPort() { ::close(fd_); }
+    BusyPort(const BusyPort&) = delete;
+    BusyPort& operator=(const BusyPort&) = delete;
+    std::string Port() const { return std::to_string(port_); }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+// "{busy}" in an argument stands for a port that is in use.
+std::vector<std::string> WithBusyPort(std::vector<std::string> arguments, const BusyPort& busy)
+{
+    for (std::string& argument : arguments) {
+        if (const std::size_t at = argument.find("{busy}"); at != std::string::npos) {
+            argument.replace(at, 6, busy.Port());
+        }
+    }
+    return arguments;
+}
+
 TEST_P(BadInput, OneLineNamingTheOptionThenTheUsageExitTwoAndNoFile)
 {
     const BadInputCase& c = GetParam();
     test::ScopedWorkDir workDir;
-    RecorderProcess recorder(OnSim(c.arguments));
+    const BusyPort busy;
+    RecorderProcess recorder(OnSim(WithBusyPort(c.arguments, busy)));
     ASSERT_EQ(ExitCodeOf(recorder), 2);
     const std::vector<std::string> said = Lines("stderr.txt");
     ASSERT_GE(said.size(), 2u);
@@ -346,7 +388,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"list_after_log", {"--log", "a.txt", "--list"}, "--list cannot be used with --log"},
         BadInputCase{"list_with_csv", {"--list", "--csv", "-"}, "--list cannot be used with --csv"},
         BadInputCase{"list_with_replies", {"--list", "--replies", "3"}, "--list cannot be used with --replies"},
-        BadInputCase{"list_with_a_value", {"--list=all"}, "--list takes no value"}),
+        BadInputCase{"list_with_a_value", {"--list=all"}, "--list takes no value"},
+        BadInputCase{"list_with_metrics", {"--list", "--metrics", "9464"}, "--list cannot be used with --metrics"},
+        BadInputCase{"metrics_port_zero", {"--metrics", "0"}, "--metrics: '0'"},
+        BadInputCase{"metrics_port_too_large", {"--metrics", "65536"}, "--metrics: '65536'"},
+        BadInputCase{"metrics_host_name", {"--metrics", "localhost:9464"}, "--metrics: 'localhost:9464'"},
+        BadInputCase{"metrics_ipv6_without_brackets", {"--metrics", "::1:9464"}, "--metrics"},
+        BadInputCase{"metrics_without_port", {"--metrics", "[::1]"}, "--metrics"},
+        BadInputCase{"metrics_missing", {"--csv", "rows.csv", "--metrics"}, "--metrics needs a value"},
+        BadInputCase{"metrics_port_in_use", {"--csv", "rows.csv", "--metrics", "{busy}"},
+                     "--metrics: cannot listen on 127.0.0.1:"},
+        BadInputCase{"metrics_address_not_here", {"--csv", "rows.csv", "--metrics", "192.0.2.1:9464"},
+                     "--metrics: cannot listen on 192.0.2.1:9464"}),
     [](const testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.name); });
 
 // ---- Several instruments: --list and --serial-number --------------------------

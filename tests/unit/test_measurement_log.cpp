@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -300,7 +301,7 @@ struct WriteStep {
 // Every kind of line failing in turn, and lines going through again: the
 // status field says "Write error!" from a failed line until one goes through;
 // the recording goes on, the failed lines are missing whole and the others
-// are all there.
+// are all there, and each failed line is counted once.
 TEST_F(LogTest, AFailedLineShowsAsWriteErrorUntilALineGoesThrough)
 {
     const WriteStep steps[] = {
@@ -315,6 +316,7 @@ TEST_F(LogTest, AFailedLineShowsAsWriteErrorUntilALineGoesThrough)
     dialog.OpenLog();
     std::string expected;
     int second = 0;
+    std::uint64_t failedLines = 0;
     for (const WriteStep& step : steps) {
         SCOPED_TRACE(testing::Message() << "step " << (&step - steps));
         cap.Set(step.diskFull, kLogFileName);
@@ -335,8 +337,11 @@ TEST_F(LogTest, AFailedLineShowsAsWriteErrorUntilALineGoesThrough)
         }
         if (!step.diskFull) {
             expected += line;
+        } else {
+            ++failedLines;
         }
         EXPECT_EQ(dialog.m_recordStatus, step.statusAfter);
+        EXPECT_EQ(dialog.m_run.logWriteErrors, failedLines);
         EXPECT_EQ(dialog.m_recording, step.step == LogStep::End ? 0 : 1);
         cap.Set(false, kLogFileName);
         EXPECT_EQ(File(), expected);
