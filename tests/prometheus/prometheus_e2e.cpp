@@ -203,7 +203,11 @@ RecorderRun Recorder(std::uint16_t metricsPort, const std::string& sim)
 {
     RecorderRun run;
     run.program = VEXMOOR_RECORDER;
-    run.arguments = {"--metrics", "127.0.0.1:" + std::to_string(metricsPort), "--csv", "rows.csv", "--quiet"};
+    // Opened by serial number, as the service opens its instrument.
+    run.arguments = {"--metrics",       "127.0.0.1:" + std::to_string(metricsPort),
+                     "--serial-number", "QZ5SIM01",
+                     "--csv",           "rows.csv",
+                     "--quiet"};
     run.libraryDir = VEXMOOR_SIM_DIR;
     run.environment = {"VEXMOOR_SIM=" + sim};
     return run;
@@ -296,7 +300,7 @@ TEST(Prometheus, StoresTheReadingsTheRecorderWritesAndNoneForAMissingSensor)
     const SeriesBySensor replyTimes = prometheus.Series("vexmoor_last_reply_timestamp_seconds[5m]", at);
     const SeriesBySensor noSensor = prometheus.Series("vexmoor_replies_total{outcome=\"NoSensor\"}[5m]", at);
     EXPECT_EQ(prometheus.Scalar("vexmoor_measuring"), "1");
-    EXPECT_EQ(prometheus.Scalar("count(vexmoor_instrument_info)"), "1");
+    EXPECT_EQ(prometheus.Scalar("count(vexmoor_instrument_info{serial_number=\"QZ5SIM01\"})"), "1");
     const std::vector<CsvRow> rows = ReadCsv("rows.csv");
 
     // Sensor 2 answers (NoSensor) but has no temperature and no resistance.
