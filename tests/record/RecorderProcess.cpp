@@ -23,8 +23,8 @@ RecorderProcess::RecorderProcess(const RecorderRun& run)
     }
     if (!run.libraryDir.empty()) {
         const char* libraryPath = std::getenv("LD_LIBRARY_PATH");
-        environment.push_back("LD_LIBRARY_PATH=" + run.libraryDir +
-                              (libraryPath != nullptr && *libraryPath != '\0' ? std::string(":") + libraryPath : ""));
+        const bool inherit = run.inheritLibraryPath && libraryPath != nullptr && *libraryPath != '\0';
+        environment.push_back("LD_LIBRARY_PATH=" + run.libraryDir + (inherit ? std::string(":") + libraryPath : ""));
     }
     environment.insert(environment.end(), run.environment.begin(), run.environment.end());
     std::vector<char*> envp;

@@ -19,6 +19,10 @@ struct RecorderRun {
     std::vector<std::string> arguments;
     // Searched first for the driver library (libftd2xx.so).
     std::string libraryDir;
+    // Whether this process's own library path follows `libraryDir`. The
+    // sanitized tests' path holds the simulator's library: a run that must
+    // find no driver library at all says false.
+    bool inheritLibraryPath = true;
     // More NAME=value pairs.
     std::vector<std::string> environment;
     // Standard output and standard error: into these files, or, for

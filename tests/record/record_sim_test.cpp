@@ -415,6 +415,12 @@ struct ListCase {
     std::string said;    // in standard error
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const ListCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class List : public testing::TestWithParam<ListCase> {};
 
 TEST_P(List, PrintsTheInstrumentsAndOpensAndWritesNothing)
@@ -424,6 +430,7 @@ TEST_P(List, PrintsTheInstrumentsAndOpensAndWritesNothing)
     test::RecorderRun run = OnSim({"--list"}, c.sim);
     if (!c.library) {
         run.libraryDir = workDir.Path().string();  // a folder without it; the system has none
+        run.inheritLibraryPath = false;
     }
     RecorderProcess recorder(run);
     ASSERT_EQ(ExitCodeOf(recorder), c.exitCode) << test::ReadFileBytes("stderr.txt");
