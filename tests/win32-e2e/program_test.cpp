@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -500,9 +501,16 @@ TEST_P(KeysAfterAClick, StillReachTheDialog)
     const ClickThenKeys& row = GetParam();
     ASSERT_NO_FATAL_FAILURE(Launch());
     for (const int id : row.clicks) {
-        ASSERT_TRUE(ClickWithMouse(dialog_, id)) << "button " << id;
-        // Each of these buttons disables itself.
-        ASSERT_TRUE(WaitUntil([&] { return !ControlEnabled(dialog_, id); })) << "the click on " << id << " did nothing";
+        // Each of these buttons disables itself, so a click that wine's
+        // desktop lost (the first window of a fresh wine server may not take
+        // the pointer yet) is made again, as a user would; a disabled button
+        // takes no second click.
+        bool disabled = false;
+        for (int attempt = 0; attempt < 5 && !disabled; ++attempt) {
+            ASSERT_TRUE(ClickWithMouse(dialog_, id)) << "button " << id;
+            disabled = WaitUntil([&] { return !ControlEnabled(dialog_, id); }, std::chrono::seconds(3));
+        }
+        ASSERT_TRUE(disabled) << "five clicks on " << id << " did nothing";
     }
     for (std::size_t i = 0; i < row.keys.size(); ++i) {
         const int expected = row.focusBeforeEachKey[i];
