@@ -55,8 +55,10 @@ bool LogFile::Write(std::string_view bytes)
     const bool flushed = std::fflush(file_.get()) == 0;
     if (written && flushed) {
         ++linesWritten_;
+        return true;
     }
-    return written && flushed;
+    ++linesRefused_;
+    return false;
 }
 
 void LogFile::Close()

@@ -42,13 +42,16 @@ public:
     // afresh. Without an open log nothing is written and nothing fails.
     [[nodiscard]] bool Write(std::string_view bytes);
     void Close();
-    // Lines that went through since the log was opened.
+    // Lines that went through, and lines the log refused, since it was
+    // opened (a full disk shows in the second).
     std::uint64_t LinesWritten() const { return linesWritten_; }
+    std::uint64_t LinesRefused() const { return linesRefused_; }
 
 private:
     platform::FilePtr file_;
     State state_ = State::None;
     std::uint64_t linesWritten_ = 0;
+    std::uint64_t linesRefused_ = 0;
 };
 
 } // namespace vexmoor

@@ -16,13 +16,9 @@ constexpr std::string_view kRecordingText = "Recording...";
 constexpr std::string_view kWriteErrorText = "Write error!";
 
 // The recording status after a line went to the log: `usual`, or the error
-// while lines cannot be written. No box: the tick must not stop for one. A
-// refused line is counted, for whoever watches the run from outside.
-std::string_view StatusAfterWrite(bool written, std::string_view usual, RunState& run)
+// while lines cannot be written. No box: the tick must not stop for one.
+std::string_view StatusAfterWrite(bool written, std::string_view usual)
 {
-    if (!written) {
-        ++run.logWriteErrors;
-    }
     return written ? usual : kWriteErrorText;
 }
 
@@ -43,7 +39,7 @@ void CVexmoorDlg::OpenLog()
 
 void CVexmoorDlg::BeginRecording()
 {
-    m_recordStatus = StatusAfterWrite(m_run.logFile.Write(HeaderLine()), kRecordingText, m_run);
+    m_recordStatus = StatusAfterWrite(m_run.logFile.Write(HeaderLine()), kRecordingText);
     m_recording = 1;
     m_run.logCountdown = m_intervalSec;
 }
@@ -61,7 +57,7 @@ void CVexmoorDlg::AppendRecordIfDue()
         const RecordValues values{m_run.status1, m_run.status2, m_run.t1,
                                   m_run.t2,      m_run.r1,      m_run.r2};
         const bool written = m_run.logFile.Write(RecordLine(values, LocalTimeOfDay(services_.clock.Now())));
-        m_recordStatus = StatusAfterWrite(written, kRecordingText, m_run);
+        m_recordStatus = StatusAfterWrite(written, kRecordingText);
     }
     --m_run.logCountdown;
     if (m_run.logCountdown == 0) {
@@ -74,7 +70,7 @@ void CVexmoorDlg::EndRecording()
     m_recording = 0;
     // A lost end marker stays shown after the recording, until a later line
     // goes through.
-    m_recordStatus = StatusAfterWrite(m_run.logFile.Write(EndMarkerLine()), " ", m_run);
+    m_recordStatus = StatusAfterWrite(m_run.logFile.Write(EndMarkerLine()), " ");
 }
 
 void CVexmoorDlg::CloseLog()

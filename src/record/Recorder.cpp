@@ -200,7 +200,7 @@ private:
             return;
         }
         setup_.metrics->SetMeasuring(dialog_.m_run.measuring != 0);
-        setup_.metrics->SetLogWriteErrors(dialog_.m_run.logWriteErrors);
+        setup_.metrics->SetLogWriteErrors(dialog_.m_run.logFile.LinesRefused());
         setup_.metrics->Publish();
     }
 

@@ -23,7 +23,6 @@ struct RunState {
     double r2 = 0.0;
     LogFile logFile;                 // the measurement log
     std::int32_t logCountdown = 0;   // replies left in the recording interval
-    std::uint64_t logWriteErrors = 0; // lines the log refused, all recordings together
 };
 
 } // namespace vexmoor

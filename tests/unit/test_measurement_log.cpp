@@ -341,7 +341,7 @@ TEST_F(LogTest, AFailedLineShowsAsWriteErrorUntilALineGoesThrough)
             ++failedLines;
         }
         EXPECT_EQ(dialog.m_recordStatus, step.statusAfter);
-        EXPECT_EQ(dialog.m_run.logWriteErrors, failedLines);
+        EXPECT_EQ(dialog.m_run.logFile.LinesRefused(), failedLines);
         EXPECT_EQ(dialog.m_recording, step.step == LogStep::End ? 0 : 1);
         cap.Set(false, kLogFileName);
         EXPECT_EQ(File(), expected);
